@@ -1,0 +1,61 @@
+// Every number a method gives back and every plug-in error number that
+// uiSW12 can hold, with its meaning. The reference documentation and the
+// demo's transcript are made from this one table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace webatm {
+
+// Values given back by methods.
+inline constexpr int64_t kResultOk = 0;
+inline constexpr int64_t kResultNoCardOrExchangeFailed = 1;  // CheckCardInsert, GenRandomNumber
+inline constexpr int64_t kResultSiteRefused = 1016;
+inline constexpr int64_t kResultPluginError = -1001;          // reason in uiSW12
+
+// Plug-in error numbers held in uiSW12.
+enum PluginError : int32_t {
+    kErrPinLength = 1001,
+    kErrPinDigits = 1002,
+    kErrPinRefused = 1003,
+    kErrFdChkCode = 1004,
+    kErrAccount = 1005,
+    kErrDateTime = 1006,
+    kErrImprtAccnt = 1007,
+    kErrMoney = 1008,
+    kErrFdId = 1009,
+    kErrPaymentType = 1010,
+    kErrCancelNo = 1011,
+    kErrMerchantID = 1012,
+    kErrNoPinData = 1013,
+    kErrNoPinReference = 1014,
+    kErrAbandoned = 1015,
+    kErrNoApplication = 1017,
+    kErrPinForm = 1018,
+    kErrServerAnswer = 1019,
+    // Outcomes of the pull-and-reinsert check.
+    kPullPlugPassed = 2000,
+    kPullPlugWatchFailed = 2001,
+    kPullPlugTimedOut = 2002,
+    kPullPlugWrongCard = 2010,
+    kPullPlugPinRefused = 2011,
+};
+
+enum class CodeKind { MethodResult, PluginError, StatusWord };
+
+struct CodeMeaning {
+    CodeKind kind;
+    int64_t value;
+    const char* meaning;  // English, for the transcript and the reference
+};
+
+// The whole vocabulary, method results first, then plug-in error numbers,
+// then the card status words the system's card commands commonly give.
+std::span<const CodeMeaning> codeMeanings();
+
+// The meaning of a method's result, of a uiSW12 value, or nullptr.
+const char* methodResultMeaning(int64_t result);
+const char* sw12Meaning(int32_t sw12);
+
+}  // namespace webatm

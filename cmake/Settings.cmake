@@ -1,0 +1,47 @@
+# The plug-in's read-only configuration: the allowed host of the site check,
+# the MAC key and the MAC's initial chain. They are build settings, turned
+# into a generated header; no source file holds them.
+#
+# A bank builds with its own values:
+#   cmake -DCMAKE_BUILD_TYPE=Release -DWEBATM_ALLOW_HOST=atm.bank.tld \
+#         -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters> ...
+# A Release build without all three given fails here.
+
+set(WEBATM_ALLOW_HOST "" CACHE STRING "Host name whose pages may connect the card")
+set(WEBATM_MAC_KEY "" CACHE STRING "MAC key shared with the bank's server: exactly 16 characters")
+set(WEBATM_MAC_CHAIN "" CACHE STRING "MAC initial chaining value: at least 16 characters")
+
+include(${CMAKE_CURRENT_LIST_DIR}/DevelopmentSettings.cmake)
+
+set(WEBATM_DEV_SETTINGS 0)
+foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN)
+  if(WEBATM_${setting} STREQUAL "")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+      message(FATAL_ERROR
+        "WEBATM_${setting} is not set. A Release build needs the bank's own values: "
+        "-DWEBATM_ALLOW_HOST=<host> -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters>. "
+        "The development values are for development builds only.")
+    endif()
+    set(WEBATM_${setting} "${WEBATM_DEV_${setting}}")
+    set(WEBATM_DEV_SETTINGS 1)
+  endif()
+endforeach()
+
+string(LENGTH "${WEBATM_MAC_KEY}" _key_length)
+if(NOT _key_length EQUAL 16)
+  message(FATAL_ERROR "WEBATM_MAC_KEY must be exactly 16 characters (it has ${_key_length}).")
+endif()
+string(LENGTH "${WEBATM_MAC_CHAIN}" _chain_length)
+if(_chain_length LESS 16 OR _chain_length GREATER 255)
+  message(FATAL_ERROR "WEBATM_MAC_CHAIN must have 16 to 255 characters (it has ${_chain_length}).")
+endif()
+foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN)
+  if(WEBATM_${setting} MATCHES "[\"\\\\]" OR WEBATM_${setting} MATCHES "[\r\n]")
+    message(FATAL_ERROR "WEBATM_${setting} must not hold quotes, backslashes or line breaks.")
+  endif()
+endforeach()
+if(WEBATM_DEV_SETTINGS)
+  message(STATUS "webatm: using DEVELOPMENT-ONLY settings (allowed host ${WEBATM_ALLOW_HOST})")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/webatm/settings.h @ONLY)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build, the tests and the demo need are
+# installed. As root it installs what is missing with apt-get; otherwise it
+# prints the one apt-get line to run and fails.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libpcsclite-dev pcscd vsmartcard-vpcd
+  libgtk-3-dev duktape-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  xvfb xdotool x11-utils x11-apps imagemagick
+  clang libclang-rt-14-dev valgrind
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "These Debian packages are missing. Install them with:"
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}"
+  exit 1
+fi
