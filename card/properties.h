@@ -47,4 +47,7 @@ void card_put_SupportURL(std::string_view ignored);
 std::string_view card_get_isPullPlugReader();
 void card_put_isPullPlugReader(std::string_view ignored);
 
+// Keeps the outcome of ConnectCard's site check, which SupportURL reads.
+void card_set_SupportURL_outcome(bool passed);
+
 }  // namespace webatm

@@ -19,10 +19,10 @@ constexpr std::size_t kMerchantIDWidth = 30;
 }  // namespace
 
 void card_put_Pin(std::string_view text) {
-    g_card.PinLength = static_cast<int32_t>(
-        std::min<std::size_t>(text.size(), std::numeric_limits<int32_t>::max()));
     std::string block(kPinBlockWidth, 'F');
     block.replace(0, std::min(text.size(), kPinBlockWidth), text.substr(0, kPinBlockWidth));
+    g_card.PinLength = static_cast<int32_t>(
+        std::min<std::size_t>(text.size(), std::numeric_limits<int32_t>::max()));
     g_card.Pin = block;
 }
 
@@ -79,6 +79,8 @@ void card_put_iResetType(int32_t value) {
 std::string_view card_get_SupportURL() { return g_card.m_bSupportURL ? "0" : "-1"; }
 
 void card_put_SupportURL(std::string_view) {}
+
+void card_set_SupportURL_outcome(bool passed) { g_card.m_bSupportURL = passed; }
 
 std::string_view card_get_isPullPlugReader() {
     return g_card.m_bNoPullPlugReader ? "False" : "True";

@@ -1,0 +1,26 @@
+#include "plugin/site_check.h"
+
+#include "plugin/scriptable_object.h"
+#include "plugin/uri_host.h"
+#include "webatm/settings.h"
+
+namespace webatm {
+
+std::string toupper2(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
+}
+
+bool CheckURL(std::string_view pageAddress, std::string_view allowedHost) {
+    std::optional<std::string_view> host = uriHost(pageAddress);
+    return host && toupper2(*host) == toupper2(allowedHost);
+}
+
+bool objectPageAllowed(const NPObject* object) {
+    return CheckURL(pageAddressOf(object), settings::kAllowURL);
+}
+
+}  // namespace webatm

@@ -1,0 +1,24 @@
+// The site restriction: only pages of the allowed host may use the card.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "npapi/npruntime.h"
+
+namespace webatm {
+
+// A copy of text with the ASCII letters a to z turned into A to Z; every
+// other byte is unchanged.
+std::string toupper2(std::string_view text);
+
+// True when the host of the page address (RFC 3986) equals allowedHost,
+// ASCII letters compared without regard to case. False for an address
+// without a host or one that breaks the URI grammar.
+bool CheckURL(std::string_view pageAddress, std::string_view allowedHost);
+
+// The check for the page that owns this plug-in object, against the
+// configured allowed host.
+bool objectPageAllowed(const NPObject* object);
+
+}  // namespace webatm
