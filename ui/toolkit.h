@@ -1,0 +1,134 @@
+// The window toolkit the plug-in's windows are written against. Two
+// backends implement it: GTK3 (real windows on a desktop) and headless
+// (windows as objects, acted on by a scripted person, driven by a virtual
+// clock). Which one runs is chosen at run time, see toolkit().
+//
+// Frames are (x, y, width, height) in points with the origin at the
+// bottom-left corner of the parent and y growing upwards; a window's content
+// rectangle is in screen coordinates with the origin at the bottom-left
+// corner of the main screen. The backend converts to its own coordinates.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace webatm::ui {
+
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+enum class WindowStyle {
+    TitledOnly,   // a title bar without close, minimise or resize controls
+    Borderless,   // no frame, non-opaque, fully transparent background
+};
+
+enum class TextColor { Default, Red };
+
+// Every control has a frame and a name. The name identifies the control for
+// the headless person and for accessibility tools; it is never shown.
+class Control {
+public:
+    virtual ~Control() = default;
+    virtual void setName(const std::string& name) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+};
+
+// A text control. Starts with a bezel, the default background, no plain
+// border, editable, selectable and enabled; a line break starts a new line.
+class TextControl : public Control {
+public:
+    virtual void setText(const std::string& text) = 0;
+    virtual void setFont(const std::string& family, double points) = 0;
+    virtual void setTextColor(TextColor color) = 0;
+    virtual void setBezeled(bool on) = 0;
+    virtual void setDrawsBackground(bool on) = 0;
+    virtual void setBordered(bool on) = 0;
+    virtual void setEditable(bool on) = 0;
+    virtual void setSelectable(bool on) = 0;
+};
+
+// A push button; its handler runs on a click while the button is enabled.
+class Button : public Control {
+public:
+    virtual void setTitle(const std::string& caption) = 0;
+    virtual void setFrame(const Rect& frame) = 0;
+    virtual void setHandler(std::function<void()> onClick) = 0;
+};
+
+// A group box drawn around other controls.
+class GroupBox : public Control {
+public:
+    virtual void setGrooveBorder() = 0;
+    virtual void setTitlePositionTop() = 0;
+    virtual void setTitle(const std::string& title) = 0;
+};
+
+// A window with its content view. Controls are created in the content view
+// and added to it at once; a control added later lies above the earlier
+// ones. The window owns its controls.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual void setName(const std::string& name) = 0;
+    virtual TextControl& addTextControl(const Rect& frame) = 0;
+    virtual Button& addButton(const Rect& frame) = 0;
+    virtual GroupBox& addGroupBox(const Rect& frame) = 0;
+    // Mouse movements over the window are reported to the handler once
+    // accepted.
+    virtual void setMouseMovedHandler(std::function<void()> onMove) = 0;
+    virtual void setAcceptsMouseMovedEvents(bool on) = 0;
+    virtual void hide() = 0;
+};
+
+// A repeating timer of the modal run (it fires while a modal run is active).
+class Timer {
+public:
+    virtual ~Timer() = default;
+    // Runs the callback once, now.
+    virtual void fire() = 0;
+    // Stops the timer; it never fires again.
+    virtual void invalidate() = 0;
+    virtual bool isValid() const = 0;
+};
+
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+    virtual std::unique_ptr<Window> createWindow(const Rect& contentRect, WindowStyle style,
+                                                 const std::string& title) = 0;
+    // Shows the window and runs it modally in a nested event loop on the
+    // calling thread until stopModal or abortModal; returns afterwards. A run
+    // ended before it began returns at once.
+    virtual void runModal(Window& window) = 0;
+    // End the current modal run of the window; takes effect when the running
+    // handler (button or timer callback) returns.
+    virtual void stopModal(Window& window) = 0;
+    virtual void abortModal(Window& window) = 0;
+    virtual std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                          std::function<void()> onTick) = 0;
+    // A modal alert: header, body shown verbatim, one button "OK".
+    virtual void alert(const std::string& header, const std::string& body) = 0;
+    // Pauses the calling thread (through the virtual clock when headless).
+    virtual void sleepSeconds(unsigned seconds) = 0;
+};
+
+enum class Backend { Gtk, Headless };
+
+// The toolkit of this process, chosen on first use:
+//   WEBATM_TOOLKIT=headless  -> headless;
+//   WEBATM_TOOLKIT=gtk       -> GTK if a display can be opened, else headless;
+//   unset                    -> GTK when DISPLAY (or WAYLAND_DISPLAY) is set
+//                               and gtk_init_check succeeds, else headless.
+Toolkit& toolkit();
+Backend activeBackend();
+// Forces a backend before or after first use (tests). Gtk falls back to
+// headless when no display can be opened; the chosen backend is returned.
+Backend selectBackend(Backend wanted);
+
+}  // namespace webatm::ui
