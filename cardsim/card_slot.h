@@ -1,0 +1,61 @@
+// The virtual reader's slot as the emulated card sees it: a card that is in
+// it (connected to the driver) or out of it, and the answers it gives the
+// driver while it is in.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cardsim/card.h"
+#include "cardsim/vpcd_link.h"
+
+namespace cardsim {
+
+class CardSlot {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    // present: whether the card starts in the reader. events hears of
+    // insertions, removals and connections, trace of every exchange.
+    CardSlot(std::uint16_t port, Profile profile, bool present, Log events, Log trace);
+
+    bool present() const { return present_; }
+    const Card& card() const { return *card_; }
+    int linkFd() const { return link_.fd(); }
+    bool connected() const { return link_.connected(); }
+
+    // Takes the card out: the driver sees the connection close.
+    void pull();
+
+    // Puts the same card back, with everything it holds; it connects now or,
+    // when the driver does not listen yet, at a later keepConnected().
+    void insert();
+
+    // Puts another card in. The slot must be empty.
+    void insert(Profile profile);
+
+    // Answers what the driver sent. False when the driver closed the
+    // connection although the card is in (pcscd went away).
+    bool serviceLink();
+
+    // While the card is in but not connected, retries the connection at most
+    // every retryInterval.
+    void keepConnected(std::chrono::milliseconds retryInterval);
+
+private:
+    void tryConnect();
+    void answer(const Bytes& message);
+
+    std::uint16_t port_;
+    std::unique_ptr<Card> card_;
+    bool present_;
+    Log log_;
+    Log trace_;
+    VpcdLink link_;
+    std::chrono::steady_clock::time_point lastAttempt_{};
+};
+
+}  // namespace cardsim

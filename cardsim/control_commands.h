@@ -1,0 +1,25 @@
+// The commands of the control interface, each answered with one line:
+//   pull                  -> ok            the card leaves the reader
+//   insert                -> ok            the same card goes back in
+//   insert <profile path> -> ok            another card goes in
+//   messages              -> ok <hex> ...  data of every TAC command received
+//   state                 -> ok present | ok absent
+//   quit                  -> ok            the program ends
+// A command that cannot be carried out answers "error <reason>".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cardsim/card_slot.h"
+
+namespace cardsim {
+
+struct ControlOutcome {
+    std::string reply;  // without the newline
+    bool quit = false;
+};
+
+ControlOutcome runControlCommand(CardSlot& slot, std::string_view line);
+
+}  // namespace cardsim

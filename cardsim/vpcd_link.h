@@ -1,0 +1,41 @@
+// The card's side of the connection to the virtual reader driver of pcscd
+// (vsmartcard vpcd). The driver listens on TCP; the card connects to it, and
+// the connection is the card being in the reader: closing it is a removal.
+// Every message in either direction is a 2-byte big-endian length followed
+// by that many bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cardsim/bytes.h"
+
+namespace cardsim {
+
+class VpcdLink {
+public:
+    VpcdLink() = default;
+    VpcdLink(const VpcdLink&) = delete;
+    VpcdLink& operator=(const VpcdLink&) = delete;
+    ~VpcdLink() { close(); }
+
+    // Connects to the driver on 127.0.0.1:port; false when nothing listens.
+    bool connect(std::uint16_t port);
+    void close();
+    bool connected() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Reads what the driver has sent and appends each complete message to
+    // messages. False when the driver closed the connection (the link is
+    // then closed).
+    bool receive(std::vector<Bytes>& messages);
+
+    // Sends one message; false (and the link closed) when that fails.
+    bool send(const Bytes& payload);
+
+private:
+    int fd_ = -1;
+    Bytes pending_;  // bytes of a message not yet complete
+};
+
+}  // namespace cardsim
