@@ -1,0 +1,13 @@
+#include "ui/alerts.h"
+
+#include "ui/toolkit.h"
+
+namespace webatm::ui {
+
+void MessageBox(const char* text, const char* title) {
+    toolkit().alert(title ? title : "", text ? text : "");
+}
+
+void sleepSeconds(unsigned seconds) { toolkit().sleepSeconds(seconds); }
+
+}  // namespace webatm::ui

@@ -1,0 +1,244 @@
+// GTK3 windows. Frames come with the origin at the bottom-left and y
+// upwards; GTK places children from the top-left, so every frame is turned
+// over against its parent's height (and a window's rectangle against the
+// primary monitor's). The modal run is a nested GMainLoop on the calling
+// thread; the timer is a GLib timeout of the default context, so it fires
+// inside that loop.
+#include "ui/gtk/gtk_toolkit.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "ui/gtk/gtk_control.h"
+#include "ui/gtk/gtk_text.h"
+
+namespace webatm::ui::gtk {
+namespace {
+
+class GtkButtonControl : public GtkControl<Button> {
+public:
+    GtkButtonControl(GtkWidget* fixed, double parentHeight, const Rect& frame)
+        : GtkControl(gtk_button_new_with_label("")), fixed_(fixed), parentHeight_(parentHeight) {
+        g_signal_connect(widget_, "clicked", G_CALLBACK(&GtkButtonControl::clicked), this);
+        gtk_fixed_put(GTK_FIXED(fixed_), widget_, 0, 0);
+        setFrame(frame);
+    }
+    void setTitle(const std::string& caption) override {
+        gtk_button_set_label(GTK_BUTTON(widget_), caption.c_str());
+    }
+    void setFrame(const Rect& frame) override {
+        gtk_widget_set_size_request(widget_, static_cast<int>(frame.width), static_cast<int>(frame.height));
+        gtk_fixed_move(GTK_FIXED(fixed_), widget_, static_cast<int>(frame.x),
+                       static_cast<int>(parentHeight_ - frame.y - frame.height));
+    }
+    void setHandler(std::function<void()> onClick) override { onClick_ = std::move(onClick); }
+
+private:
+    static void clicked(GtkButton*, gpointer self) {
+        auto* button = static_cast<GtkButtonControl*>(self);
+        if (button->onClick_) button->onClick_();
+    }
+    GtkWidget* fixed_;
+    double parentHeight_;
+    std::function<void()> onClick_;
+};
+
+class GtkBoxControl : public GtkControl<GroupBox> {
+public:
+    explicit GtkBoxControl(GtkWidget* frame) : GtkControl(frame) {}
+    void setGrooveBorder() override { gtk_frame_set_shadow_type(GTK_FRAME(widget_), GTK_SHADOW_ETCHED_IN); }
+    void setTitlePositionTop() override { gtk_frame_set_label_align(GTK_FRAME(widget_), 0.0f, 0.5f); }
+    void setTitle(const std::string& title) override {
+        gtk_frame_set_label(GTK_FRAME(widget_), title.empty() ? nullptr : title.c_str());
+    }
+};
+
+// A borderless window shows only its controls: the background is painted
+// fully transparent (where the screen has an alpha channel).
+gboolean paintTransparent(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    return FALSE;
+}
+
+gboolean refuseClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+int primaryMonitorHeight() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return 0;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return area.height;
+}
+
+class GtkWindowImpl : public Window {
+public:
+    GtkWindowImpl(const Rect& content, WindowStyle style, const std::string& title)
+        : height_(content.height) {
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_ref_sink(window_);
+        gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_deletable(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+        g_signal_connect(window_, "delete-event", G_CALLBACK(refuseClose), nullptr);
+        if (style == WindowStyle::Borderless) makeTransparent();
+        fixed_ = gtk_fixed_new();
+        gtk_widget_set_size_request(fixed_, static_cast<int>(content.width), static_cast<int>(content.height));
+        gtk_container_add(GTK_CONTAINER(window_), fixed_);
+        gtk_window_move(GTK_WINDOW(window_), static_cast<int>(content.x),
+                        static_cast<int>(primaryMonitorHeight() - content.y - content.height));
+        g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkWindowImpl::moved), this);
+    }
+    ~GtkWindowImpl() override {
+        gtk_widget_destroy(window_);
+        g_object_unref(window_);
+    }
+
+    void setName(const std::string& name) override { gtk_widget_set_name(window_, name.c_str()); }
+
+    TextControl& addTextControl(const Rect& frame) override {
+        auto text = createTextControl(frame);
+        place(text->widget(), frame);
+        return keep(std::move(text));
+    }
+    Button& addButton(const Rect& frame) override {
+        return keep(std::make_unique<GtkButtonControl>(fixed_, height_, frame));
+    }
+    GroupBox& addGroupBox(const Rect& frame) override {
+        auto box = std::make_unique<GtkBoxControl>(gtk_frame_new(nullptr));
+        place(box->widget(), frame);
+        return keep(std::move(box));
+    }
+    void setMouseMovedHandler(std::function<void()> onMove) override { onMove_ = std::move(onMove); }
+    void setAcceptsMouseMovedEvents(bool on) override {
+        acceptsMoves_ = on;
+        if (on) gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK);
+    }
+    void hide() override { gtk_widget_hide(window_); }
+
+    GtkWidget* widget() const { return window_; }
+    GMainLoop* loop = nullptr;
+    bool endRequested = false;
+
+private:
+    void makeTransparent() {
+        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+        GdkScreen* screen = gtk_widget_get_screen(window_);
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, rgba);
+        gtk_widget_set_app_paintable(window_, TRUE);
+        g_signal_connect(window_, "draw", G_CALLBACK(paintTransparent), nullptr);
+    }
+    void place(GtkWidget* widget, const Rect& frame) {
+        gtk_widget_set_size_request(widget, static_cast<int>(frame.width), static_cast<int>(frame.height));
+        gtk_fixed_put(GTK_FIXED(fixed_), widget, static_cast<int>(frame.x),
+                      static_cast<int>(height_ - frame.y - frame.height));
+    }
+    template <class C>
+    C& keep(std::unique_ptr<C> control) {
+        C& ref = *control;
+        controls_.push_back(std::shared_ptr<void>(std::move(control)));
+        return ref;
+    }
+    static gboolean moved(GtkWidget*, GdkEventMotion*, gpointer self) {
+        auto* w = static_cast<GtkWindowImpl*>(self);
+        if (w->acceptsMoves_ && w->onMove_) w->onMove_();
+        return FALSE;
+    }
+
+    GtkWidget* window_;
+    GtkWidget* fixed_;
+    double height_;
+    std::vector<std::shared_ptr<void>> controls_;
+    std::function<void()> onMove_;
+    bool acceptsMoves_ = false;
+};
+
+class GLibTimer : public Timer {
+public:
+    GLibTimer(double interval, std::function<void()> onTick) : onTick_(std::move(onTick)) {
+        source_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval * 1000), &GLibTimer::tick,
+                                     this, nullptr);
+    }
+    ~GLibTimer() override { invalidate(); }
+    void fire() override {
+        if (source_ != 0) onTick_();
+    }
+    void invalidate() override {
+        if (source_ != 0) g_source_remove(source_);
+        source_ = 0;
+    }
+    bool isValid() const override { return source_ != 0; }
+
+private:
+    static gboolean tick(gpointer self) {
+        auto* timer = static_cast<GLibTimer*>(self);
+        timer->onTick_();
+        return timer->isValid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+    std::function<void()> onTick_;
+    guint source_ = 0;
+};
+
+class GtkToolkit : public Toolkit {
+public:
+    std::unique_ptr<Window> createWindow(const Rect& content, WindowStyle style, const std::string& title) override {
+        return std::make_unique<GtkWindowImpl>(content, style, title);
+    }
+
+    void runModal(Window& w) override {
+        auto& window = static_cast<GtkWindowImpl&>(w);
+        if (!window.endRequested) {
+            gtk_window_set_modal(GTK_WINDOW(window.widget()), TRUE);
+            gtk_widget_show_all(window.widget());
+            gtk_window_present(GTK_WINDOW(window.widget()));
+            window.loop = g_main_loop_new(nullptr, FALSE);
+            g_main_loop_run(window.loop);
+            g_main_loop_unref(window.loop);
+            window.loop = nullptr;
+        }
+        window.endRequested = false;
+    }
+
+    void stopModal(Window& w) override {
+        auto& window = static_cast<GtkWindowImpl&>(w);
+        window.endRequested = true;
+        if (window.loop) g_main_loop_quit(window.loop);  // returns once the handler has
+    }
+    void abortModal(Window& w) override { stopModal(w); }
+
+    std::unique_ptr<Timer> scheduleRepeatingTimer(double interval, std::function<void()> onTick) override {
+        return std::make_unique<GLibTimer>(interval, std::move(onTick));
+    }
+
+    void alert(const std::string& header, const std::string& body) override {
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                                   "%s", header.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 withPlainLineBreaks(body).c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), header.c_str());
+        gtk_widget_set_name(dialog, "alert");
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+
+    void sleepSeconds(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+};
+
+}  // namespace
+
+std::unique_ptr<Toolkit> createGtkToolkit() {
+    static const bool opened = gtk_init_check(nullptr, nullptr);
+    if (!opened) return nullptr;
+    return std::make_unique<GtkToolkit>();
+}
+
+}  // namespace webatm::ui::gtk
