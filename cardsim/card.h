@@ -9,7 +9,7 @@
 //   READ RECORD      00 B2 nn 04 00                       -> record + 90 00
 //   VERIFY           00 20 00 10 08 <PIN block>           -> 90 00 / 63 Cx / 69 83
 //   WRITE RECORD     00 D2 01 04 08 <PIN block>  on 00C2, after a VERIFY
-//   TAC              00 E2 10 80 Lc <message> 00          -> 21 bytes + 90 00
+//   TAC              00 E2 10 80 Lc <message> 00          -> 19 bytes + 90 00
 //   random number    00 86 00 00 08                       -> 8 bytes + 90 00
 // The file commands, VERIFY and TAC need the application selected (69 85).
 // Status words of the rejections: see card.cpp and cardsim/README.md.
