@@ -35,7 +35,7 @@ using RecordBuffer = FixedText<1024>;
 
 // The countdown window's presence query: the reader's state at once
 // (current state unaware), into the window's record.
-long queryReaderState(std::intptr_t context, ui::ReaderStateRecord& record) {
+long askReaderPresence(std::intptr_t context, ui::ReaderStateRecord& record) {
     SCARD_READERSTATE state{};
     state.szReader = record.reader;
     state.pvUserData = record.userData;
@@ -49,7 +49,7 @@ long queryReaderState(std::intptr_t context, ui::ReaderStateRecord& record) {
 
 int runCountdown() {
     const char* readerNameBuffer = g_card.baReaderName.c_str();  // read afresh at every query
-    ui::DetectDlg window(queryReaderState);
+    ui::DetectDlg window(askReaderPresence);
     window.setReadName(&readerNameBuffer);
     window.setReaderContext(static_cast<std::intptr_t>(g_card.hContext));
     return window.runModal();
@@ -69,7 +69,7 @@ bool connected() {
 }
 
 void connectWithRetries() {
-    for (int attempt = 1; attempt < kConnectAttempts && !connected(); ++attempt) {
+    for (int attempt = 1; !connected() && attempt < kConnectAttempts; ++attempt) {
         ui::sleepSeconds(1);
     }
 }

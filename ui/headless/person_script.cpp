@@ -37,21 +37,25 @@ bool parseConfirm(std::string_view actions, std::vector<ConfirmAction>& out) {
     return true;
 }
 
-// <move>@<tick>, the move being pull, insert or insert:<profile path>.
+// <move>@<tick>, the move being pull or insert; insert@<tick>:<profile path>
+// puts another card in.
 bool parseCardStep(std::string_view item, CardStep& step) {
-    std::size_t at = item.rfind('@');
+    item = trim(item);
+    std::size_t at = item.find('@');
     if (at == std::string_view::npos) return false;
-    std::string_view tick = trim(item.substr(at + 1));
+    std::string_view what = item.substr(0, at);
+    std::string_view rest = item.substr(at + 1);
+    std::size_t colon = rest.find(':');
+    std::string_view tick = rest.substr(0, colon);
     auto [end, ec] = std::from_chars(tick.data(), tick.data() + tick.size(), step.beforeTick);
     if (ec != std::errc() || end != tick.data() + tick.size() || step.beforeTick < 0) return false;
-    std::string_view what = trim(item.substr(0, at));
-    if (what == "pull") {
+    if (what == "pull" && colon == std::string_view::npos) {
         step.move = CardMove::Pull;
-    } else if (what == "insert") {
+    } else if (what == "insert" && colon == std::string_view::npos) {
         step.move = CardMove::Insert;
-    } else if (what.starts_with("insert:") && what.size() > 7) {
+    } else if (what == "insert" && colon + 1 < rest.size()) {
         step.move = CardMove::InsertOther;
-        step.profile = std::string(what.substr(7));
+        step.profile = std::string(rest.substr(colon + 1));
     } else {
         return false;
     }

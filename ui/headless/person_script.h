@@ -1,7 +1,7 @@
 // The WEBATM_PERSON script: items separated by ';', one per window.
 //   confirm=<action>,<action>...   actions: confirm cancel decoy1 decoy2 move
 //   countdown=never | countdown=<move>@<tick>,...
-//                                  moves: pull insert insert:<profile path>
+//                                  moves: pull, insert, insert@<tick>:<profile>
 #pragma once
 
 #include <string>
