@@ -43,6 +43,7 @@ fail() {
 }
 
 [ -n "$dir" ] || fail "--dir is required"
+dir=$(realpath -m "$dir")  # pcscd changes its working directory
 
 # The pid in DIR/NAME.pid when that process still runs the program NAME was
 # started as (a pid may have been reused since).
@@ -144,11 +145,16 @@ CONF
   start_detached card1 "$cardsim" --port "$((port + 1))" --profile "$profile" --absent \
     --control "$dir/card1.sock"
 
-  if ! "$wait_tool" --timeout 20 --present "$READER0" --absent "$READER1"; then
-    show_logs
-    stop_all
-    fail "pcscd did not come up with the virtual readers"
-  fi
+  local tries=20
+  until "$wait_tool" --timeout 1 --present "$READER0" --absent "$READER1" 2>/dev/null; do
+    tries=$((tries - 1))
+    if [ $tries -eq 0 ] || ! live_pid pcscd pcscd >/dev/null; then
+      "$wait_tool" --timeout 0.5 --present "$READER0" --absent "$READER1" || true
+      show_logs
+      stop_all
+      fail "pcscd did not come up with the virtual readers"
+    fi
+  done
   # The readers must be those of our pcscd, not of one that started meanwhile.
   local pid
   local served_by
