@@ -26,6 +26,7 @@ NPError createInstance(NPP instance) {
     if (!object) {
         std::fputs("NPN_CreateObject failed to create an object, can't create a plugin instance\n",
                    stdout);
+        std::fflush(stdout);
         instance->pdata = nullptr;
         NPN_MemFree(record);
         return NPERR_GENERIC_ERROR;

@@ -1,0 +1,20 @@
+# Fails unless the plug-in library's dynamic symbol table defines exactly
+# the five module entry points, as functions. Run with -DLIBRARY=<path>.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm could not read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+set(defined "")
+foreach(line ${lines})
+  if(NOT line MATCHES "^[0-9a-fA-F]+ T (NP_[A-Za-z]+)$")
+    message(FATAL_ERROR "unexpected exported symbol: ${line}")
+  endif()
+  list(APPEND defined ${CMAKE_MATCH_1})
+endforeach()
+list(SORT defined)
+set(expected NP_GetEntryPoints NP_GetMIMEDescription NP_GetValue NP_Initialize NP_Shutdown)
+if(NOT defined STREQUAL expected)
+  message(FATAL_ERROR "exported: ${defined}; expected: ${expected}")
+endif()
