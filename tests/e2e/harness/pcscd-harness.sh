@@ -52,7 +52,7 @@ live_pid() {
   [ -f "$dir/$name.pid" ] || return 1
   pid=$(cat "$dir/$name.pid")
   [ -r "/proc/$pid/cmdline" ] || return 1
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || echo Z)
+  state=$(sed -E 's/.*\) (.).*/\1/' "/proc/$pid/stat" 2>/dev/null || echo Z)
   [ "$state" != Z ] || return 1
   tr '\0' '\n' < "/proc/$pid/cmdline" | head -n 1 | grep -q "$program\$" || return 1
   echo "$pid"
