@@ -98,4 +98,20 @@ protected:
     std::unique_ptr<host::Browser> browser_;
 };
 
+// One page of the allowed site, open for the whole case.
+class PluginPage : public PluginHost {
+protected:
+    void SetUp() override {
+        PluginHost::SetUp();
+        if (HasFatalFailure()) return;
+        page_ = open(allowedPage());
+        ASSERT_TRUE(page_);
+    }
+    void TearDown() override {
+        page_.reset();
+        PluginHost::TearDown();
+    }
+    std::unique_ptr<host::Page> page_;
+};
+
 }  // namespace webatm

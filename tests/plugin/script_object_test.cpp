@@ -5,19 +5,7 @@
 namespace webatm {
 namespace {
 
-class ScriptObject : public PluginHost {
-protected:
-    void SetUp() override {
-        PluginHost::SetUp();
-        page_ = open(allowedPage());
-        ASSERT_TRUE(page_);
-    }
-    void TearDown() override {
-        page_.reset();
-        PluginHost::TearDown();
-    }
-    std::unique_ptr<host::Page> page_;
-};
+using ScriptObject = PluginPage;
 
 TEST_F(ScriptObject, AnswersTheMethodNamesOnly) {
     for (const std::string& name : kCardMethods) EXPECT_TRUE(page_->hasMethod(name)) << name;

@@ -7,19 +7,7 @@
 namespace webatm {
 namespace {
 
-class ScriptProperties : public PluginHost {
-protected:
-    void SetUp() override {
-        PluginHost::SetUp();
-        page_ = open(allowedPage());
-        ASSERT_TRUE(page_);
-    }
-    void TearDown() override {
-        page_.reset();
-        PluginHost::TearDown();
-    }
-    std::unique_ptr<host::Page> page_;
-};
+using ScriptProperties = PluginPage;
 
 TEST_F(ScriptProperties, EveryPropertyIsReadWithItsType) {
     int integers = 0;
