@@ -9,8 +9,9 @@ PACKAGES=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   libgtk-3-dev duktape-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libmcrypt-dev
-  xvfb xdotool x11-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei
   clang libclang-rt-14-dev valgrind
+  iproute2 util-linux
 )
 
 missing=()

@@ -8,4 +8,4 @@ scripts/deps.sh
 BUILD=${WEBATM_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$(nproc)"
-ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"
+scripts/isolated.sh ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a command in a private mount and network namespace when run as root:
+# its own /run/pcscd, so the tests' pcscd never meets a system one or that of
+# another run, and its own loopback, so the virtual reader's ports are free.
+# Without root (or when already isolated) it runs the command as it is.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ] || [ -n "${WEBATM_ISOLATED:-}" ] || ! command -v unshare >/dev/null; then
+  exec "$@"
+fi
+exec unshare --mount --net --propagation private env WEBATM_ISOLATED=1 bash -c '
+  set -e
+  mkdir -p /run/pcscd
+  mount -t tmpfs tmpfs /run/pcscd
+  ip link set lo up
+  exec "$@"' isolated "$@"
