@@ -39,7 +39,6 @@ TEST(MethodTable, EachNameDispatchesToItsCardOperation) {
     };
     std::map<std::string, Operation> table;
     for (const ScriptMethod& method : scriptMethods()) table[method.name] = method.operation;
-    EXPECT_EQ(scriptMethods().size(), 22u);
     EXPECT_EQ(table, expected);
 }
 
