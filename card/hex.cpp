@@ -20,12 +20,12 @@ char CharAt(std::string_view text, std::size_t index) {
 }  // namespace
 
 std::string ByteToStr(int32_t count, const unsigned char* bytes) {
-    std::string hex;
-    if (count <= 0 || bytes == nullptr) return hex;
-    hex.reserve(2 * static_cast<std::size_t>(count));
+    if (count <= 0 || bytes == nullptr) return std::string();
+    std::string hex(2 * static_cast<std::size_t>(count), '\0');
+    char* digit = hex.data();
     for (int32_t i = 0; i < count; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
+        *digit++ = kDigits[bytes[i] >> 4];
+        *digit++ = kDigits[bytes[i] & 0x0F];
     }
     return hex;
 }

@@ -336,8 +336,8 @@ void MakeKey(const unsigned char* key, const unsigned char* chain, int32_t keyLe
     std::memcpy(m_chain0, chain, static_cast<std::size_t>(blockLength));
     std::memcpy(m_chain, chain, static_cast<std::size_t>(blockLength));
     m_iROUNDS = kRoundCounts[SizeIndex(keyLength)][SizeIndex(blockLength)];
-    std::memset(m_Ke, 0, sizeof m_Ke);
-    std::memset(m_Kd, 0, sizeof m_Kd);
+    // ExpandKey and BuildDecryptionKeys write every word of rows 0 to
+    // m_iROUNDS that the block functions read, so no clearing is needed.
     ExpandKey(key);
     BuildDecryptionKeys();
     m_bKeyInit = true;

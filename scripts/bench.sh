@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The benchmark command: builds the benchmarks in Release and runs them.
+# webatm-bench-cipher runs three times, with OpenSSL's AES code chosen by
+# its capability mask: "table" (AES instructions and SSSE3 off: OpenSSL's
+# table-driven code, the like-for-like peer), "off" (AES instructions off:
+# OpenSSL's SSSE3 vector-permutation code) and "on" (AES instructions, the
+# hardware limit). Any other webatm-bench-* program runs once.
+#
+# A Release build needs the three settings; the benchmarks use the
+# development values (never a bank's), given here explicitly:
+#   scripts/bench.sh [benchmark options, e.g. --benchmark_filter=SelfMAC]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+BUILD=${WEBATM_BENCH_BUILD_DIR:-build-bench}
+
+dev_value() {
+  sed -n "s/^set(WEBATM_DEV_$1 \"\(.*\)\")$/\1/p" cmake/DevelopmentSettings.cmake
+}
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=ON \
+  -DWEBATM_ALLOW_HOST="$(dev_value ALLOW_HOST)" \
+  -DWEBATM_MAC_KEY="$(dev_value MAC_KEY)" \
+  -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)"
+cmake --build "$BUILD" -j"$(nproc)" --target webatm-bench-cipher
+
+REPEAT=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; $(c++ --version | head -1); $(date -u +%FT%TZ)"
+for code in table off on; do
+  echo
+  echo "=== webatm-bench-cipher --openssl-aes=$code"
+  "$BUILD/bench/webatm-bench-cipher" --openssl-aes="$code" "${REPEAT[@]}" "$@"
+done
+
+# Benchmarks of other areas, when their targets exist.
+for target in $(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(webatm-bench-[a-z-]*\): .*/\1/p' | sort -u); do
+  [ "$target" = webatm-bench-cipher ] && continue
+  cmake --build "$BUILD" -j"$(nproc)" --target "$target"
+  echo
+  echo "=== $target"
+  "$(find "$BUILD" -name "$target" -type f -executable | head -1)" "$@"
+done
