@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -19,10 +20,27 @@
 namespace webatm::ui::gtk {
 namespace {
 
+// A frame in GTK's terms: from the top-left, cut to the parent.
+struct PlacedFrame {
+    int x, y, width, height;
+};
+
+PlacedFrame toGtk(const Rect& frame, double parentWidth, double parentHeight) {
+    const double top = std::max(0.0, parentHeight - frame.y - frame.height);
+    const double bottom = std::min(parentHeight, parentHeight - frame.y);
+    const double left = std::max(0.0, frame.x);
+    const double right = std::min(parentWidth, frame.x + frame.width);
+    return PlacedFrame{static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0.0, right - left)),
+                  static_cast<int>(std::max(0.0, bottom - top))};
+}
+
 class GtkButtonControl : public GtkControl<Button> {
 public:
-    GtkButtonControl(GtkWidget* fixed, double parentHeight, const Rect& frame)
-        : GtkControl(gtk_button_new_with_label("")), fixed_(fixed), parentHeight_(parentHeight) {
+    GtkButtonControl(GtkWidget* fixed, double parentWidth, double parentHeight, const Rect& frame)
+        : GtkControl(gtk_button_new_with_label("")),
+          fixed_(fixed),
+          parentWidth_(parentWidth),
+          parentHeight_(parentHeight) {
         g_signal_connect(widget_, "clicked", G_CALLBACK(&GtkButtonControl::clicked), this);
         gtk_fixed_put(GTK_FIXED(fixed_), widget_, 0, 0);
         setFrame(frame);
@@ -31,9 +49,9 @@ public:
         gtk_button_set_label(GTK_BUTTON(widget_), caption.c_str());
     }
     void setFrame(const Rect& frame) override {
-        gtk_widget_set_size_request(widget_, static_cast<int>(frame.width), static_cast<int>(frame.height));
-        gtk_fixed_move(GTK_FIXED(fixed_), widget_, static_cast<int>(frame.x),
-                       static_cast<int>(parentHeight_ - frame.y - frame.height));
+        const PlacedFrame placed = toGtk(frame, parentWidth_, parentHeight_);
+        gtk_widget_set_size_request(widget_, placed.width, placed.height);
+        gtk_fixed_move(GTK_FIXED(fixed_), widget_, placed.x, placed.y);
     }
     void setHandler(std::function<void()> onClick) override { onClick_ = std::move(onClick); }
 
@@ -43,6 +61,7 @@ private:
         if (button->onClick_) button->onClick_();
     }
     GtkWidget* fixed_;
+    double parentWidth_;
     double parentHeight_;
     std::function<void()> onClick_;
 };
@@ -81,7 +100,7 @@ int primaryMonitorHeight() {
 class GtkWindowImpl : public Window {
 public:
     GtkWindowImpl(const Rect& content, WindowStyle style, const std::string& title)
-        : height_(content.height) {
+        : width_(content.width), height_(content.height) {
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         g_object_ref_sink(window_);
         gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
@@ -100,6 +119,7 @@ public:
     ~GtkWindowImpl() override {
         gtk_widget_destroy(window_);
         g_object_unref(window_);
+        gdk_display_flush(gdk_display_get_default());
     }
 
     void setName(const std::string& name) override { gtk_widget_set_name(window_, name.c_str()); }
@@ -110,7 +130,7 @@ public:
         return keep(std::move(text));
     }
     Button& addButton(const Rect& frame) override {
-        return keep(std::make_unique<GtkButtonControl>(fixed_, height_, frame));
+        return keep(std::make_unique<GtkButtonControl>(fixed_, width_, height_, frame));
     }
     GroupBox& addGroupBox(const Rect& frame) override {
         auto box = std::make_unique<GtkBoxControl>(gtk_frame_new(nullptr));
@@ -122,7 +142,11 @@ public:
         acceptsMoves_ = on;
         if (on) gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK);
     }
-    void hide() override { gtk_widget_hide(window_); }
+    // Sent at once: the browser's loop may not run again for a while.
+    void hide() override {
+        gtk_widget_hide(window_);
+        gdk_display_flush(gdk_display_get_default());
+    }
 
     GtkWidget* widget() const { return window_; }
     GMainLoop* loop = nullptr;
@@ -136,10 +160,13 @@ private:
         gtk_widget_set_app_paintable(window_, TRUE);
         g_signal_connect(window_, "draw", G_CALLBACK(paintTransparent), nullptr);
     }
+    // A frame reaching past the content (the confirmation window's
+    // instruction reaches below it) is cut to the content: GtkFixed would
+    // otherwise grow the window.
     void place(GtkWidget* widget, const Rect& frame) {
-        gtk_widget_set_size_request(widget, static_cast<int>(frame.width), static_cast<int>(frame.height));
-        gtk_fixed_put(GTK_FIXED(fixed_), widget, static_cast<int>(frame.x),
-                      static_cast<int>(height_ - frame.y - frame.height));
+        const PlacedFrame placed = toGtk(frame, width_, height_);
+        gtk_widget_set_size_request(widget, placed.width, placed.height);
+        gtk_fixed_put(GTK_FIXED(fixed_), widget, placed.x, placed.y);
     }
     template <class C>
     C& keep(std::unique_ptr<C> control) {
@@ -155,6 +182,7 @@ private:
 
     GtkWidget* window_;
     GtkWidget* fixed_;
+    double width_;
     double height_;
     std::vector<std::shared_ptr<void>> controls_;
     std::function<void()> onMove_;
@@ -225,6 +253,7 @@ public:
                                                  withPlainLineBreaks(body).c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), header.c_str());
         gtk_widget_set_name(dialog, "alert");
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
         gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);
