@@ -3,34 +3,11 @@
 #include <vector>
 
 #include "host/browser.h"
+#include "host/object_calls.h"
 #include "host/service_entries.h"
 #include "host/window_object.h"
 
 namespace webatm::host {
-namespace {
-
-// The values as the borrowed variants a call passes; valid while args live.
-std::vector<NPVariant> borrowAll(std::span<const Value> args) {
-    std::vector<NPVariant> out;
-    out.reserve(args.size());
-    for (const Value& v : args) out.push_back(v.borrowVariant());
-    return out;
-}
-
-// The browser takes the result over: copy it, then release it.
-Value takeResult(NPVariant& result) {
-    Value v = Value::fromVariant(result);
-    releaseVariant(result);
-    return v;
-}
-
-NPVariant voidVariant() {
-    NPVariant v;
-    VOID_TO_NPVARIANT(v);
-    return v;
-}
-
-}  // namespace
 
 Page::Page(Browser& browser, PageSpec spec) : browser_(&browser), spec_(std::move(spec)) {
     instance_.ndata = this;
@@ -91,39 +68,23 @@ NPError Page::getValue(NPPVariable variable, void* value) {
 }
 
 bool Page::hasProperty(std::string_view name) const {
-    NPClass* c = objectClass();
-    return c && c->hasProperty && c->hasProperty(object_, stringIdentifier(name));
+    return objectHasProperty(object_, stringIdentifier(name));
 }
 
 bool Page::hasMethod(std::string_view name) const {
-    NPClass* c = objectClass();
-    return c && c->hasMethod && c->hasMethod(object_, stringIdentifier(name));
+    return objectHasMethod(object_, stringIdentifier(name));
 }
 
 std::optional<Value> Page::get(std::string_view name) const {
-    NPClass* c = objectClass();
-    if (!c || !c->getProperty) return std::nullopt;
-    NPVariant result = voidVariant();
-    if (!c->getProperty(object_, stringIdentifier(name), &result)) return std::nullopt;
-    return takeResult(result);
+    return objectGet(object_, stringIdentifier(name));
 }
 
 bool Page::set(std::string_view name, const Value& value) const {
-    NPClass* c = objectClass();
-    if (!c || !c->setProperty) return false;
-    NPVariant v = value.borrowVariant();
-    return c->setProperty(object_, stringIdentifier(name), &v);
+    return objectSet(object_, stringIdentifier(name), value);
 }
 
 std::optional<Value> Page::invoke(std::string_view name, std::span<const Value> args) const {
-    NPClass* c = objectClass();
-    if (!c || !c->invoke) return std::nullopt;
-    std::vector<NPVariant> argv = borrowAll(args);
-    NPVariant result = voidVariant();
-    if (!c->invoke(object_, stringIdentifier(name), argv.data(),
-                   static_cast<uint32_t>(argv.size()), &result))
-        return std::nullopt;
-    return takeResult(result);
+    return objectInvoke(object_, stringIdentifier(name), args);
 }
 
 std::optional<int32_t> Page::call(std::string_view name, std::span<const Value> args) const {
@@ -133,42 +94,19 @@ std::optional<int32_t> Page::call(std::string_view name, std::span<const Value> 
 }
 
 std::optional<Value> Page::invokeDefault(std::span<const Value> args) const {
-    NPClass* c = objectClass();
-    if (!c || !c->invokeDefault) return std::nullopt;
-    std::vector<NPVariant> argv = borrowAll(args);
-    NPVariant result = voidVariant();
-    if (!c->invokeDefault(object_, argv.data(), static_cast<uint32_t>(argv.size()), &result))
-        return std::nullopt;
-    return takeResult(result);
+    return objectInvokeDefault(object_, args);
 }
 
 std::optional<Value> Page::construct(std::span<const Value> args) const {
-    NPClass* c = objectClass();
-    if (!c || c->structVersion < NP_CLASS_STRUCT_VERSION_CTOR || !c->construct)
-        return std::nullopt;
-    std::vector<NPVariant> argv = borrowAll(args);
-    NPVariant result = voidVariant();
-    if (!c->construct(object_, argv.data(), static_cast<uint32_t>(argv.size()), &result))
-        return std::nullopt;
-    return takeResult(result);
+    return objectConstruct(object_, args);
 }
 
 bool Page::removeProperty(std::string_view name) const {
-    NPClass* c = objectClass();
-    return c && c->removeProperty && c->removeProperty(object_, stringIdentifier(name));
+    return objectRemoveProperty(object_, stringIdentifier(name));
 }
 
 std::optional<std::vector<NPIdentifier>> Page::enumerate() const {
-    NPClass* c = objectClass();
-    if (!c || c->structVersion < NP_CLASS_STRUCT_VERSION_ENUM || !c->enumerate)
-        return std::nullopt;
-    NPIdentifier* ids = nullptr;
-    uint32_t count = 0;
-    if (!c->enumerate(object_, &ids, &count)) return std::nullopt;
-    std::vector<NPIdentifier> out;
-    if (ids) out.assign(ids, ids + count);
-    memFree(ids);  // the list belongs to the browser
-    return out;
+    return objectEnumerate(object_);
 }
 
 }  // namespace webatm::host

@@ -6,6 +6,7 @@
 // Object "fake":
 //   url      (read)        the page address read at NPP_New
 //   stored   (read/write)  any variant, strings kept byte for byte
+//   storedType (read)      the kind of the variant last stored: "Int32", ...
 //   count(args...)         number of arguments, as Int32
 //   fail()                 invoke answers false
 // Embed attribute fail="1" makes NPP_New fail with NPERR_GENERIC_ERROR.
@@ -53,7 +54,14 @@ bool invoke(NPObject*, NPIdentifier name, const NPVariant*, uint32_t argc, NPVar
     return true;
 }
 
-bool hasProperty(NPObject*, NPIdentifier name) { return is(name, "url") || is(name, "stored"); }
+bool hasProperty(NPObject*, NPIdentifier name) {
+    return is(name, "url") || is(name, "stored") || is(name, "storedType");
+}
+
+const char* typeName(NPVariantType type) {
+    static const char* const names[] = {"Void", "Null", "Bool", "Int32", "Double", "String", "Object"};
+    return names[type];
+}
 
 // A string handed to the browser is the browser's: it comes from its allocator.
 void giveString(const std::string& text, NPVariant* result) {
@@ -66,6 +74,10 @@ bool getProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
     FakeObject* f = fake(obj);
     if (is(name, "url")) {
         giveString(f->url, result);
+        return true;
+    }
+    if (is(name, "storedType")) {
+        giveString(typeName(f->storedType), result);
         return true;
     }
     if (!is(name, "stored")) return false;

@@ -1,0 +1,185 @@
+// webatm-browser: runs a page in the browser stand-in against the plug-in.
+//
+//   webatm-browser [--plugin PATH] [--url URL] [--id ID] PAGE
+//
+// PAGE is an HTML file (its inline scripts run, its <embed>/<object> of the
+// plug-in's type is the plug-in instance, then its load handlers) or a
+// JavaScript file (the plug-in object is `plugin`, and the element `ID`).
+// Exit status: 0, 1 after a script error, 2 when the page could not be run.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "host/browser.h"
+#include "host/html_page.h"
+#include "host/script_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace webatm::host;
+
+constexpr const char* kMimeType = "application/qelt-webatm-plugin";
+constexpr const char* kPluginFile = "libnpwebatm.so";
+constexpr int kScriptFailed = 1;
+constexpr int kCannotRun = 2;
+
+struct Options {
+    std::string plugin;
+    std::string url;
+    std::string id = "plugin";
+    std::string page;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: webatm-browser [--plugin PATH] [--url URL] [--id ID] PAGE.html|SCRIPT.js\n"
+                 "  --plugin  the plug-in library (default: $WEBATM_PLUGIN, else %s\n"
+                 "            next to this command or in ../plugin/ of it)\n"
+                 "  --url     the page address (default: the file's file:// address)\n"
+                 "  --id      the plug-in element's id for a script file (default: plugin)\n",
+                 kPluginFile);
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--plugin") {
+            if (!value(o.plugin)) return false;
+        } else if (arg == "--url") {
+            if (!value(o.url)) return false;
+        } else if (arg == "--id") {
+            if (!value(o.id)) return false;
+        } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-') ||
+                   !o.page.empty()) {
+            return false;
+        } else {
+            o.page = arg;
+        }
+    }
+    return !o.page.empty();
+}
+
+fs::path ownDirectory() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return fs::current_path();
+    return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path();
+}
+
+// The plug-in the build made: beside this command, or in the build tree's
+// plugin folder beside host/.
+std::string defaultPlugin() {
+    if (const char* env = std::getenv("WEBATM_PLUGIN"); env && *env) return env;
+    fs::path dir = ownDirectory();
+    for (const fs::path& candidate :
+         {dir / kPluginFile, dir / ".." / "plugin" / kPluginFile, dir / ".." / "lib" / kPluginFile}) {
+        std::error_code ec;
+        if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return (dir / kPluginFile).string();
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+bool isHtml(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    return ext == ".html" || ext == ".htm";
+}
+
+// A page's instance: the element's attributes go to NPP_New as a browser
+// passes them.
+std::unique_ptr<Page> openPage(Browser& browser, const std::string& url, const HtmlElement* element) {
+    PageSpec spec;
+    spec.url = url;
+    spec.mimeType = kMimeType;
+    if (element) spec.attributes = element->attributes;
+    return browser.openPage(std::move(spec));
+}
+
+int runPage(const Options& o, const std::string& text) {
+    std::string error;
+    std::unique_ptr<Browser> browser = Browser::load(o.plugin, &error);
+    if (!browser) {
+        std::fprintf(stderr, "webatm-browser: %s\n", error.c_str());
+        return kCannotRun;
+    }
+    HtmlPage html;
+    ScriptPage script;
+    script.href = o.url;
+    if (isHtml(o.page)) {
+        html = parseHtml(text, kMimeType);
+        for (const std::string& s : html.skipped)
+            std::fprintf(stderr, "webatm-browser: not run: %s\n", s.c_str());
+        for (const HtmlElement& e : html.elementsWithId)
+            if (auto v = e.attribute("value")) script.initialValues.emplace_back(*e.attribute("id"), *v);
+        if (html.plugin) {
+            script.pluginId = html.plugin->attribute("id").value_or("");
+            script.pluginGlobal = script.pluginId;  // named access, as browsers give it
+        }
+    } else {
+        html.scripts.push_back({text, 1});
+        html.plugin = HtmlElement{"embed", {{"type", kMimeType}, {"id", o.id}}};
+        script.pluginId = o.id;
+        script.pluginGlobal = "plugin";
+    }
+
+    std::unique_ptr<Page> page;
+    if (html.plugin) {
+        page = openPage(*browser, o.url, &*html.plugin);
+        if (!page) {
+            std::fprintf(stderr, "webatm-browser: NPP_New answered %d\n", browser->lastNewError());
+            return kCannotRun;
+        }
+        script.plugin = page->object();
+    }
+    std::fflush(stdout);  // the plug-in writes to the same standard output
+
+    int errors = 0;
+    {
+        ScriptEngine engine(script);
+        std::string name = fs::path(o.page).filename().string();
+        for (const HtmlScript& s : html.scripts)
+            engine.run(std::string(static_cast<std::size_t>(s.line - 1), '\n') + s.source, name);
+        engine.fireLoad(html.bodyOnload);
+        errors = engine.errors();
+    }
+    page.reset();
+    browser.reset();
+    return errors ? kScriptFailed : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return kCannotRun;
+    }
+    if (o.plugin.empty()) o.plugin = defaultPlugin();
+    std::string text;
+    if (!readFile(o.page, text)) {
+        std::fprintf(stderr, "webatm-browser: cannot read %s\n", o.page.c_str());
+        return kCannotRun;
+    }
+    if (o.url.empty()) o.url = "file://" + fs::absolute(o.page).lexically_normal().string();
+    return runPage(o, text);
+}
