@@ -16,6 +16,10 @@ namespace {
 
 constexpr DWORD kListBufferSize = 2048;
 constexpr DWORD kAttributeBufferSize = 2048;
+// pcsc-lite refuses every attribute query that offers more than its
+// MAX_BUFFER_SIZE (SCARD_E_INSUFFICIENT_BUFFER), so the 2048-byte buffer is
+// offered with that length; no attribute is longer.
+constexpr DWORD kAttributeLengthOffered = std::min<DWORD>(kAttributeBufferSize, MAX_BUFFER_SIZE);
 constexpr DWORD kCardInsertTimeoutMs = 1000;
 // Names from the tenth on all go into the last field, each over the one before.
 constexpr int kLastReaderField = kReaderFields - 1;
@@ -67,12 +71,12 @@ void card_CheckCardInsert(int64_t* result) {
 
 void card_GetReaderStatus(int64_t* result) {
     unsigned char value[kAttributeBufferSize] = {};
-    DWORD length = kAttributeBufferSize;
+    DWORD length = kAttributeLengthOffered;
     const int32_t status =
         pcsc::getAttrib(g_card.hCard, static_cast<DWORD>(static_cast<uint32_t>(g_card.dwAttrId)), value, &length);
     // After a failed query both fields keep what the last successful one left.
     if (status == SCARD_S_SUCCESS) {
-        const DWORD kept = std::min(length, kAttributeBufferSize);
+        const DWORD kept = std::min(length, kAttributeLengthOffered);
         g_card.pcbAttrLen = static_cast<int32_t>(kept);
         // A value of more than 127 bytes is cut to the field's 255 characters.
         g_card.pbAttr = ByteToStr(static_cast<int32_t>(kept), value);

@@ -121,6 +121,8 @@ TEST_F(Readers, CheckCardInsertAnswersFromTheRecordWhenTheQueryFails) {
     pcscdouble::failCall("SCardGetStatusChange", 1, SCARD_E_NO_SERVICE);
     EXPECT_EQ(run(card_CheckCardInsert), 0) << "the event state of the previous query stays";
     g_card.baReaderName = "No Such Reader";
+    EXPECT_EQ(run(card_CheckCardInsert), 0) << "PC/SC refuses an unknown reader: the record's answer stays";
+    g_card.baReaderName = kReader;
     EXPECT_EQ(run(card_CheckCardInsert), 1);
 }
 
@@ -132,7 +134,8 @@ TEST_F(Readers, GetReaderStatusReadsAnAttributeAsHex) {
     EXPECT_EQ(run(card_GetReaderStatus), 0);
     EXPECT_EQ(g_card.pcbAttrLen, 5);
     EXPECT_EQ(g_card.pbAttr.view(), "019FA02BFF");
-    EXPECT_EQ(pcscdouble::lastArguments().getAttribLength, 2048u);
+    EXPECT_EQ(pcscdouble::lastArguments().getAttribLength, static_cast<unsigned long>(MAX_BUFFER_SIZE))
+        << "the most pcsc-lite accepts";
 
     g_card.dwAttrId = SCARD_ATTR_ATR_STRING;
     EXPECT_EQ(run(card_GetReaderStatus), 0);
@@ -157,12 +160,12 @@ TEST_F(Readers, GetReaderStatusFailureKeepsTheLastValue) {
 TEST_F(Readers, AnAttributeTooLongForItsFieldIsCut) {
     pcscdouble::insertCard(kReader, RecordCard{}.served());
     connect();
-    Bytes value(300);
+    Bytes value(200);
     for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i);
     pcscdouble::setAttribute(kReader, SCARD_ATTR_VENDOR_IFD_SERIAL_NO, value);
     g_card.dwAttrId = SCARD_ATTR_VENDOR_IFD_SERIAL_NO;
     EXPECT_EQ(run(card_GetReaderStatus), 0);
-    EXPECT_EQ(g_card.pcbAttrLen, 300);
+    EXPECT_EQ(g_card.pcbAttrLen, 200);
     EXPECT_EQ(g_card.pbAttr.view(), hexText(value).substr(0, 255));
 }
 

@@ -1,40 +1,16 @@
 // The random number and the server check: GenRandomNumber, AuthenServer.
 // The expected answer is checked against AES-128 computed by OpenSSL.
-#include <openssl/evp.h>
 #include <winscard.h>
 
 #include "card/result_codes.h"
 #include "tests/card_access/card_access_fixture.h"
-#include "webatm/settings.h"
+#include "tests/card_access/server_answer.h"
 
 namespace webatm::test {
 namespace {
 
-// The server's side: AES-128-ECB under the 16 character codes of the MAC
-// key, over the text padded with "0" characters, as upper-case hex.
-std::string serverAnswer(std::string text) {
-    text.append((16 - text.size() % 16) % 16, '0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    Bytes out(text.size() + 16);
-    int written = 0;
-    int final = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(settings::kMACKey),
-                       nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, out.data(), &written, reinterpret_cast<const unsigned char*>(text.data()),
-                      static_cast<int>(text.size()));
-    EVP_EncryptFinal_ex(ctx, out.data() + written, &final);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<std::size_t>(written + final));
-    return hexText(out);
-}
-
 class ServerAuth : public CardAccess {
 protected:
-    void SetUp() override {
-        CardAccess::SetUp();
-        static_assert(sizeof(settings::kMACKey) == 17, "the MAC key is 16 characters");
-    }
     void connectAnswering(Bytes randomResponse) {
         pcscdouble::insertCard(kReader, pcscdouble::scriptedCard({
                                             {hexBytes("00A4040008A00000017295000100"), hexBytes("6F00 9000")},

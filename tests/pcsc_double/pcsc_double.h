@@ -9,8 +9,9 @@
 //   - SCardGetStatusChange returns at once when a record's current state
 //     differs from the reader's (SCARD_STATE_UNAWARE always does), with
 //     SCARD_STATE_CHANGED, PRESENT or EMPTY, INUSE/EXCLUSIVE, the ATR, and
-//     the reader's event counter in the upper 16 bits. An unknown reader
-//     gives SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED. Otherwise it waits for
+//     the reader's event counter in the upper 16 bits. A reader it does not
+//     know: SCARD_E_UNKNOWN_READER (one removed during the wait:
+//     SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED). Otherwise it waits for
 //     a change (insertCard/removeCard/addReader/removeReader from another
 //     thread or a hook), SCardCancel, or the time-out (SCARD_E_TIMEOUT).
 //   - SCardConnect: SCARD_E_UNKNOWN_READER, SCARD_E_NO_SMARTCARD,
@@ -24,7 +25,9 @@
 //   - SCardListReaders with no reader: SCARD_E_NO_READERS_AVAILABLE; a
 //     buffer too small for the list, SCardTransmit's receive buffer too small
 //     for the response, SCardGetAttrib's too small for the value:
-//     SCARD_E_INSUFFICIENT_BUFFER (the needed length is reported).
+//     SCARD_E_INSUFFICIENT_BUFFER (the needed length is reported); so does
+//     SCardGetAttrib offered more than MAX_BUFFER_SIZE (264) bytes, as
+//     pcsc-lite's client does.
 //   - SCARD_AUTOALLOCATE for SCardListReaders, SCardGetAttrib, SCardStatus.
 //
 // Every function is safe to call from several threads. Hooks run without the

@@ -67,8 +67,9 @@ TEST_F(PcscDouble, UnawareQueryAnswersAtOnceWithTheState) {
 TEST_F(PcscDouble, UnknownReader) {
     SCARD_READERSTATE state{};
     state.szReader = "Nowhere";
-    EXPECT_EQ(SCardGetStatusChange(context_, 0, &state, 1), SCARD_S_SUCCESS);
-    EXPECT_EQ(state.dwEventState, static_cast<DWORD>(SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED));
+    state.dwEventState = SCARD_STATE_PRESENT;
+    EXPECT_EQ(SCardGetStatusChange(context_, 0, &state, 1), SCARD_E_UNKNOWN_READER);
+    EXPECT_EQ(state.dwEventState, static_cast<DWORD>(SCARD_STATE_PRESENT)) << "the record is not touched";
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
     EXPECT_EQ(SCardConnect(context_, "Nowhere", SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &card, &protocol),
@@ -225,6 +226,10 @@ TEST_F(PcscDouble, Attributes) {
     EXPECT_EQ(SCardGetAttrib(card, SCARD_ATTR_ATR_STRING, value, &length), SCARD_E_INSUFFICIENT_BUFFER);
     length = sizeof value;
     EXPECT_EQ(SCardGetAttrib(card, SCARD_ATTR_MAXINPUT, value, &length), SCARD_E_UNSUPPORTED_FEATURE);
+    BYTE large[MAX_BUFFER_SIZE + 1];
+    length = sizeof large;
+    EXPECT_EQ(SCardGetAttrib(card, SCARD_ATTR_ATR_STRING, large, &length), SCARD_E_INSUFFICIENT_BUFFER)
+        << "more than pcsc-lite's MAX_BUFFER_SIZE offered";
     pcscdouble::setAttribute(kReader, SCARD_ATTR_MAXINPUT, {0x01, 0x02});
     length = sizeof value;
     EXPECT_EQ(SCardGetAttrib(card, SCARD_ATTR_MAXINPUT, value, &length), SCARD_S_SUCCESS);

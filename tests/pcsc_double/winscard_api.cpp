@@ -154,13 +154,9 @@ bool updateRecords(State& s, SCARD_READERSTATE* records, DWORD count) {
             continue;
         }
         const Reader* reader = s.findReader(record.szReader);
-        if (!reader) {
-            if (record.dwCurrentState & SCARD_STATE_UNKNOWN) {
-                record.dwEventState = SCARD_STATE_UNKNOWN;
-            } else {
-                record.dwEventState = SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED;
-                anyChanged = true;
-            }
+        if (!reader) {  // removed while the call waited
+            record.dwEventState = SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED;
+            anyChanged = true;
             continue;
         }
         const DWORD actual = readerEventState(s, *reader);
@@ -333,6 +329,8 @@ PCSC_EXPORT LONG SCardGetStatusChange(SCARDCONTEXT hContext, DWORD dwTimeout, SC
         if (cReaders > 0 && rgReaderStates == nullptr) return SCARD_E_INVALID_PARAMETER;
         for (DWORD i = 0; i < cReaders; ++i) {
             if (rgReaderStates[i].szReader == nullptr) return SCARD_E_INVALID_VALUE;
+            // pcsc-lite 1.9 refuses a reader it does not know before looking at any.
+            if (!s.findReader(rgReaderStates[i].szReader)) return SCARD_E_UNKNOWN_READER;
         }
         if (cReaders == 0) return SCARD_S_SUCCESS;
         s.contexts[hContext].cancelled = false;
@@ -461,6 +459,10 @@ PCSC_EXPORT LONG SCardGetAttrib(SCARDHANDLE hCard, DWORD dwAttrId, LPBYTE pbAttr
         State& s = state();
         s.last.getAttribLength = pcbAttrLen ? *pcbAttrLen : 0;
         if (pcbAttrLen == nullptr) return SCARD_E_INVALID_PARAMETER;
+        // pcsc-lite's client refuses to offer more than MAX_BUFFER_SIZE.
+        if (pbAttr != nullptr && *pcbAttrLen != SCARD_AUTOALLOCATE && *pcbAttrLen > MAX_BUFFER_SIZE) {
+            return SCARD_E_INSUFFICIENT_BUFFER;
+        }
         Connection* connection = nullptr;
         Reader* reader = nullptr;
         const LONG handleStatus = checkHandle(s, hCard, &connection, &reader);
