@@ -29,11 +29,11 @@ if(TARGET webatm-pcsc-wait)
   return()
 endif()
 
-add_executable(webatm-pcsc-wait ${CMAKE_CURRENT_LIST_DIR}/pcsc_wait.cpp)
-target_link_libraries(webatm-pcsc-wait PRIVATE PkgConfig::PCSC)
-
 add_library(webatm_e2e_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/virtual_reader.cpp)
 target_link_libraries(webatm_e2e_harness PUBLIC cardsim_client PkgConfig::PCSC)
+
+add_executable(webatm-pcsc-wait ${CMAKE_CURRENT_LIST_DIR}/pcsc_wait.cpp)
+target_link_libraries(webatm-pcsc-wait PRIVATE webatm_e2e_harness)
 
 add_test(NAME e2e_pcscd_start
   COMMAND ${WEBATM_E2E_HARNESS} start --dir ${WEBATM_E2E_DIR}
@@ -41,7 +41,7 @@ add_test(NAME e2e_pcscd_start
           --profile ${WEBATM_E2E_PROFILE_DIR}/default.card --port ${WEBATM_E2E_PORT})
 add_test(NAME e2e_pcscd_stop COMMAND ${WEBATM_E2E_HARNESS} stop --dir ${WEBATM_E2E_DIR})
 set_tests_properties(e2e_pcscd_start PROPERTIES
-  FIXTURES_SETUP pcscd RESOURCE_LOCK pcscd TIMEOUT 90)
+  FIXTURES_SETUP pcscd RESOURCE_LOCK pcscd TIMEOUT 420)
 set_tests_properties(e2e_pcscd_stop PROPERTIES
   FIXTURES_CLEANUP pcscd RESOURCE_LOCK pcscd TIMEOUT 30)
 

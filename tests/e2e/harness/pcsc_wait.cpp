@@ -9,6 +9,7 @@
 //       --present reader and none in each --absent reader; 1 at the time-out
 #include <winscard.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/e2e/harness/virtual_reader.h"
 
 namespace {
 
@@ -37,35 +40,26 @@ std::vector<std::string> listReaders(SCARDCONTEXT context) {
     return names;
 }
 
-// 1: card present, 0: reader empty, -1: unknown.
-int cardPresent(SCARDCONTEXT context, const std::string& reader) {
-    SCARD_READERSTATE state{};
-    state.szReader = reader.c_str();
-    state.dwCurrentState = SCARD_STATE_UNAWARE;
-    if (SCardGetStatusChange(context, 0, &state, 1) != SCARD_S_SUCCESS) return -1;
-    if (state.dwEventState & SCARD_STATE_PRESENT) return 1;
-    if (state.dwEventState & SCARD_STATE_EMPTY) return 0;
-    return -1;
-}
-
-bool satisfied(SCARDCONTEXT context, const Wanted& wanted, std::string& missing) {
+// Empty when everything wanted holds, else what does not.
+std::string unmet(SCARDCONTEXT context, const Wanted& wanted) {
+    using webatm::e2e::CardPresence;
     const std::vector<std::string> readers = listReaders(context);
-    auto listed = [&](const std::string& name) {
-        for (const std::string& reader : readers) {
-            if (reader == name) return true;
-        }
-        return false;
-    };
     for (const auto& name : wanted.listed) {
-        if (!listed(name)) return missing = "reader \"" + name + "\" not listed", false;
+        if (std::find(readers.begin(), readers.end(), name) == readers.end()) {
+            return "reader \"" + name + "\" not listed";
+        }
     }
     for (const auto& name : wanted.present) {
-        if (cardPresent(context, name) != 1) return missing = "no card in \"" + name + "\"", false;
+        if (webatm::e2e::cardPresence(context, name) != CardPresence::kPresent) {
+            return "no card in \"" + name + "\"";
+        }
     }
     for (const auto& name : wanted.absent) {
-        if (cardPresent(context, name) != 0) return missing = "a card in \"" + name + "\"", false;
+        if (webatm::e2e::cardPresence(context, name) != CardPresence::kEmpty) {
+            return "a card in \"" + name + "\"";
+        }
     }
-    return true;
+    return {};
 }
 
 bool serviceRunning() {
@@ -112,9 +106,9 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < deadline) {
         SCARDCONTEXT context;
         if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
-            const bool done = satisfied(context, wanted, missing);
+            missing = unmet(context, wanted);
             SCardReleaseContext(context);
-            if (done) return 0;
+            if (missing.empty()) return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -13,15 +13,17 @@
 # readers with the first card in. pcscd 1.9.9 serves one fixed socket,
 # /run/pcscd/pcscd.comm, so only one pcscd can run on the machine: when
 # another one answers there, start waits up to WEBATM_PCSCD_BUSY_WAIT
-# seconds (default 30) for it to go, then fails and names it.
+# seconds (default 90) for it to go, then fails and names it.
 # stop: ends the processes that start began (their pids are in DIR), also
-# after a crash of an earlier run; nothing else is touched.
+# after a crash of an earlier run; nothing else is touched. When the program
+# that ran start (ctest) ends without calling stop, a watcher calls it.
 set -euo pipefail
 
 readonly SOCKET=/run/pcscd/pcscd.comm
 readonly READER0="Virtual PCD 00 00"
 readonly READER1="Virtual PCD 00 01"
 readonly DRIVER=/usr/lib/pcsc/drivers/serial/libifdvpcd.so
+readonly LOCK=/run/lock/webatm-pcscd-harness.lock
 
 command=${1:-}
 shift || true
@@ -75,6 +77,7 @@ stop_one() {
 }
 
 stop_all() {
+  [ -n "${WEBATM_HARNESS_WATCHER:-}" ] || stop_one watcher bash
   stop_one card0 webatm-cardsim
   stop_one card1 webatm-cardsim
   stop_one pcscd pcscd
@@ -95,7 +98,7 @@ show_logs() {
 start_detached() {
   local name=$1
   shift
-  setsid "$@" </dev/null >"$dir/$name.log" 2>&1 &
+  setsid "$@" </dev/null >"$dir/$name.log" 2>&1 9>&- &
   echo $! > "$dir/$name.pid"
 }
 
@@ -104,8 +107,20 @@ pid_file_content() {
   tr -cd '0-9' < /run/pcscd/pcscd.pid 2>/dev/null || true
 }
 
+# When the caller (ctest) ends without running stop, for instance because it
+# was killed, a watcher stops everything, so that no pcscd is left holding
+# the machine's one socket.
+watch_caller() {
+  local caller=$PPID
+  WEBATM_HARNESS_WATCHER=1 setsid bash -c '
+    while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    exec "$2" stop --dir "$3"' watcher "$caller" "$(realpath "$0")" "$dir" \
+    </dev/null >"$dir/watcher.log" 2>&1 9>&- &
+  echo $! > "$dir/watcher.pid"
+}
+
 wait_until_no_other_pcscd() {
-  local patience=${WEBATM_PCSCD_BUSY_WAIT:-30} other
+  local patience=${WEBATM_PCSCD_BUSY_WAIT:-90} other
   for _ in $(seq "$patience"); do
     "$wait_tool" --service-running || return 0
     sleep 1
@@ -126,6 +141,13 @@ start() {
 
   mkdir -p "$dir"
   stop_all  # what an earlier run may have left behind
+  # Two harnesses starting at once would both find no pcscd and start one
+  # each; the second pcscd's failure then removes the first one's socket
+  # file. The lock makes the check and the start one step.
+  mkdir -p "$(dirname "$LOCK")" 2>/dev/null || true
+  touch "$LOCK" 2>/dev/null || fail "cannot write $LOCK (the harness needs root here)"
+  exec 9>"$LOCK"
+  flock -w 300 9 || fail "another harness held $LOCK for 5 minutes"
   wait_until_no_other_pcscd
   mkdir -p /run/pcscd 2>/dev/null || fail "cannot create /run/pcscd (pcscd needs root here)"
 
@@ -167,6 +189,7 @@ CONF
   for card in card0 card1; do
     live_pid "$card" webatm-cardsim >/dev/null || { show_logs; stop_all; fail "$card did not start"; }
   done
+  watch_caller
   echo "pcscd-harness: pcscd (pid $pid) serves \"$READER0\" (card in, control $dir/card0.sock)" \
     "and \"$READER1\" (empty, control $dir/card1.sock)"
 }

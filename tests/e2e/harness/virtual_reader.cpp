@@ -1,7 +1,5 @@
 #include "tests/e2e/harness/virtual_reader.h"
 
-#include <winscard.h>
-
 #include <thread>
 
 #include "cardsim/control_client.h"
@@ -16,17 +14,6 @@ bool setError(std::string* error, const std::string& text) {
     return false;
 }
 
-// 1: card present, 0: reader empty, -1: unknown (no pcscd, no such reader).
-int cardState(SCARDCONTEXT context, const std::string& readerName) {
-    SCARD_READERSTATE state{};
-    state.szReader = readerName.c_str();
-    state.dwCurrentState = SCARD_STATE_UNAWARE;
-    if (SCardGetStatusChange(context, 0, &state, 1) != SCARD_S_SUCCESS) return -1;
-    if (state.dwEventState & SCARD_STATE_PRESENT) return 1;
-    if (state.dwEventState & SCARD_STATE_EMPTY) return 0;
-    return -1;
-}
-
 bool afterCommand(bool done, const cardsim::ControlClient& client, const VirtualReader& reader,
                   bool present, std::string* error) {
     if (!done) return setError(error, reader.controlSocket + ": " + client.lastError());
@@ -38,6 +25,16 @@ bool afterCommand(bool done, const cardsim::ControlClient& client, const Virtual
 }
 
 }  // namespace
+
+CardPresence cardPresence(SCARDCONTEXT context, const std::string& readerName) {
+    SCARD_READERSTATE state{};
+    state.szReader = readerName.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    if (SCardGetStatusChange(context, 0, &state, 1) != SCARD_S_SUCCESS) return CardPresence::kUnknown;
+    if (state.dwEventState & SCARD_STATE_PRESENT) return CardPresence::kPresent;
+    if (state.dwEventState & SCARD_STATE_EMPTY) return CardPresence::kEmpty;
+    return CardPresence::kUnknown;
+}
 
 const VirtualReader& cardReader() {
     static const VirtualReader reader{config::kCardReader, config::kCardControlSocket};
@@ -59,8 +56,9 @@ bool waitForCard(const std::string& readerName, bool present, std::chrono::milli
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const CardPresence wanted = present ? CardPresence::kPresent : CardPresence::kEmpty;
     bool seen = false;
-    while (!(seen = cardState(context, readerName) == (present ? 1 : 0)) &&
+    while (!(seen = cardPresence(context, readerName) == wanted) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

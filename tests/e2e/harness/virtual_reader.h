@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <winscard.h>
+
 namespace webatm::e2e {
 
 struct VirtualReader {
@@ -22,6 +24,12 @@ const VirtualReader& spareReader();
 
 // The path of a shipped profile, e.g. profilePath("other.card").
 std::string profilePath(std::string_view fileName);
+
+enum class CardPresence { kPresent, kEmpty, kUnknown };
+
+// Whether pcscd shows a card in the reader now; kUnknown when it does not
+// answer or does not know the reader.
+CardPresence cardPresence(SCARDCONTEXT context, const std::string& readerName);
 
 // Waits until pcscd shows the reader with a card (present) or empty.
 bool waitForCard(const std::string& readerName, bool present,
