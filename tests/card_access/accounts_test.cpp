@@ -9,10 +9,6 @@ namespace {
 
 class Accounts : public CardAccess {
 protected:
-    void connectTo(const RecordCard& card) {
-        pcscdouble::insertCard(kReader, card.served());
-        connect();
-    }
     static Bytes record(std::string_view characters) {
         Bytes bytes{0x01, 0x02};  // the two unused leading bytes
         bytes.insert(bytes.end(), characters.begin(), characters.end());
@@ -32,11 +28,7 @@ TEST_F(Accounts, ReadsFile1001RecordByRecord) {
     auto card = insertProfile("default.card");
     connect();
     EXPECT_EQ(run(card_FiscListAccounts), 0);
-    std::vector<std::string> expected{"00A40200021001"};
-    for (const char* record : {"01", "02", "03", "04", "05", "06", "07", "08", "09", "0A"}) {
-        expected.push_back(std::string("00B2") + record + "0400");
-    }
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(sent(), recordReading("1001", 10));
     const cardsim::Profile& profile = card->profile();
     EXPECT_EQ(g_card.issueNo.view(), std::string(profile.issueNumber.begin(), profile.issueNumber.end()));
     EXPECT_EQ(g_card.Remark.view(), hexText(profile.remark));
@@ -111,9 +103,7 @@ TEST_F(Accounts, ImportAccountsComeFromFile1002) {
     connect();
     fillWithOldValues();
     EXPECT_EQ(run(card_FiscListImportAccounts), 0);
-    std::vector<std::string> expected{"00A40200021002"};
-    for (int record = 1; record <= 8; ++record) expected.push_back("00B20" + std::to_string(record) + "0400");
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(sent(), recordReading("1002", 8));
     EXPECT_EQ(g_card.importaccount[0].view(), "000000001234567890123456");
     EXPECT_EQ(g_card.importaccount[1].view(), "000000001234567890123457");
     EXPECT_EQ(g_card.importaccount[2].view(), "oldimport2");

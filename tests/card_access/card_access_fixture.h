@@ -129,6 +129,22 @@ protected:
         return commands;
     }
 
+    // The SELECT of the file and the READ RECORD of records 1 to count, as
+    // the record readings send them (hex text).
+    static std::vector<std::string> recordReading(const std::string& fileId, int count) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::vector<std::string> commands{"00A4020002" + fileId};
+        for (int record = 1; record <= count; ++record) {
+            commands.push_back(std::string("00B2") + digits[record >> 4] + digits[record & 0xF] + "0400");
+        }
+        return commands;
+    }
+
+    static void connectTo(const RecordCard& card) {
+        pcscdouble::insertCard(kReader, card.served());
+        connect();
+    }
+
     // Pulls the card out just before the n-th exchange from now.
     static void removeCardBeforeExchange(int n) {
         const int at = static_cast<int>(pcscdouble::exchanges().size()) + n;

@@ -7,13 +7,7 @@
 namespace webatm::test {
 namespace {
 
-class Records : public CardAccess {
-protected:
-    void connectTo(const RecordCard& card) {
-        pcscdouble::insertCard(kReader, card.served());
-        connect();
-    }
-};
+using Records = CardAccess;
 
 TEST_F(Records, YieldsTheRecordFromByteTwoWithItsStatusWord) {
     RecordCard card;

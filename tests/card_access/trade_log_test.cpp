@@ -18,11 +18,7 @@ TEST_F(TradeLog, ReadsTenRecordsWholeWithoutTheStatusWord) {
     connect();
     fillWithOldValues();
     EXPECT_EQ(run(card_FiscListTradeLog), 0);
-    std::vector<std::string> expected{"00A40200021080"};
-    for (const char* record : {"01", "02", "03", "04", "05", "06", "07", "08", "09", "0A"}) {
-        expected.push_back(std::string("00B2") + record + "0400");
-    }
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(sent(), recordReading("1080", 10));
     const auto& log = card->profile().log;
     ASSERT_EQ(log.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(g_card.tradeLog[i].view(), hexText(log[i])) << "record " << i + 1;
@@ -34,8 +30,7 @@ TEST_F(TradeLog, RecordLengths) {
     Bytes twenty(20);
     for (std::size_t i = 0; i < twenty.size(); ++i) twenty[i] = static_cast<std::uint8_t>(0xF0 + i);
     card.files[0x1080] = {{1, twenty}, {2, Bytes{0x7E}}, {3, Bytes(140, 0x5A)}};
-    pcscdouble::insertCard(kReader, card.served());
-    connect();
+    connectTo(card);
     EXPECT_EQ(run(card_FiscListTradeLog), 0);
     EXPECT_EQ(g_card.tradeLog[0].view(), hexText(twenty));
     EXPECT_EQ(g_card.tradeLog[0].size(), 40u);
