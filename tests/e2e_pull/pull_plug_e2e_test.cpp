@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(ui::selectBackend(ui::Backend::Headless), ui::Backend::Headless);
         std::string error;
-        ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), "default.card", &error)) << error;
+        ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
         resetCardState();
         person().reset();
         person().setCardHand(std::make_shared<ui::headless::SocketCardHand>(e2e::cardReader().controlSocket));

@@ -1,5 +1,6 @@
 // The confirmation window acted on by the headless person.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,16 @@ TEST_F(ConfirmTest, ScriptFromTextDrivesTheWindows) {
         EXPECT_FALSE(person().loadScript(bad)) << bad;
     }
     EXPECT_TRUE(person().loadScript("countdown=never;countdown=pull@3,insert@6:/tmp/other.card"));
+}
+
+TEST_F(ConfirmTest, PersonTakesItsScriptFromTheEnvironment) {
+    setenv("WEBATM_PERSON", "confirm=decoy2,confirm", 1);
+    EXPECT_TRUE(person().configureFromEnvironment());
+    EXPECT_EQ(runUnscripted(), 1);
+    setenv("WEBATM_PERSON", "confirm=approve", 1);
+    EXPECT_FALSE(person().configureFromEnvironment());
+    unsetenv("WEBATM_PERSON");
+    EXPECT_EQ(runUnscripted(), 2);
 }
 
 }  // namespace
