@@ -1,0 +1,43 @@
+// The 21 card operations by method name, for tests and fuzz targets that
+// run each of them in turn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "card/operations.h"
+
+namespace webatm::testing {
+
+struct Operation {
+    const char* name;
+    void (*run)(int64_t* result);
+};
+
+inline constexpr std::array<Operation, 21> kOperations = {{
+    {"ConnectReader", card_ConnectReader},
+    {"DisConnectReader", card_DisConnectReader},
+    {"ListReaders", card_ListReaders},
+    {"CheckCardInsert", card_CheckCardInsert},
+    {"GetReaderStatus", card_GetReaderStatus},
+    {"ConnectCard", card_ConnectCard},
+    {"ReConnectCard", card_ReConnectCard},
+    {"DisConnectCard", card_DisConnectCard},
+    {"GetCardStatus", card_GetCardStatus},
+    {"FiscListAccounts", card_FiscListAccounts},
+    {"FiscListImportAccounts", card_FiscListImportAccounts},
+    {"FiscListTradeLog", card_FiscListTradeLog},
+    {"VerifyPIN", card_VerifyPIN},
+    {"ChangePIN", card_ChangePIN},
+    {"GenRandomNumber", card_GenRandomNumber},
+    {"AuthenServer", card_AuthenServer},
+    {"FiscCardTransfer", card_FiscCardTransfer},
+    {"FiscCardInquiry", card_FiscCardInquiry},
+    {"FiscCardTax", card_FiscCardTax},
+    {"FiscCardPayment", card_FiscCardPayment},
+    {"FiscCardExpense", card_FiscCardExpense},
+}};
+
+inline const Operation& operationAt(unsigned index) { return kOperations[index % kOperations.size()]; }
+
+}  // namespace webatm::testing

@@ -1,0 +1,27 @@
+// A page script read from bytes: property writes (every name, every
+// variant kind, strings of any length and bytes, embedded NULs included),
+// property reads, method calls and the other object callbacks, run on one
+// page of the browser stand-in. The page fuzz target feeds it the fuzzer's
+// input; the leak tests feed it pseudo-random bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_input.h"
+#include "host/page.h"
+
+namespace webatm::testing {
+
+struct PageScriptCounts {
+    std::size_t reads = 0;
+    std::size_t writes = 0;
+    std::size_t calls = 0;
+    std::size_t others = 0;
+    std::size_t total() const { return reads + writes + calls + others; }
+};
+
+// Runs steps until the input ends or maxSteps have run.
+PageScriptCounts runPageScript(host::Page& page, fuzz::Input& input, std::size_t maxSteps);
+
+}  // namespace webatm::testing
