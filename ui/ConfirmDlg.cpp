@@ -22,23 +22,19 @@ struct Line {
     Rect frame;
 };
 
-void addLabel(Window& window, const Line& line, const char* text) {
-    TextControl& label = window.addTextControl(line.frame);
-    label.setName(line.name);
-    label.setText(orEmpty(text));
-    label.setBezeled(false);
-    label.setDrawsBackground(false);
-    label.setEditable(false);
-}
-
-void addValue(Window& window, const Line& line, const char* text) {
-    TextControl& value = window.addTextControl(line.frame);
-    value.setName(line.name);
-    value.setText(orEmpty(text));
-    value.setDrawsBackground(false);
-    value.setEditable(false);
-    value.setSelectable(false);
-    value.setEnabled(false);
+// A label has no bezel; a value keeps it and is shown disabled, neither
+// editable nor selectable. Neither draws a background.
+void addLine(Window& window, const Line& line, const char* text, bool isValue) {
+    TextControl& control = window.addTextControl(line.frame);
+    control.setName(line.name);
+    control.setText(orEmpty(text));
+    if (!isValue) control.setBezeled(false);
+    control.setDrawsBackground(false);
+    control.setEditable(false);
+    if (isValue) {
+        control.setSelectable(false);
+        control.setEnabled(false);
+    }
 }
 
 }  // namespace
@@ -57,12 +53,12 @@ void ConfirmDlg::build() {
     window->setName(headless::kConfirmWindow);
     Window& w = *window;
 
-    addLabel(w, {"field3", {20, 310, 200, 20}}, field3Msg);
-    addValue(w, {"field4", {120, 310, 200, 20}}, field4Msg);
-    addLabel(w, {"field7", {20, 275, 200, 20}}, field7Msg);
-    addValue(w, {"field8", {120, 275, 200, 20}}, field8Msg);
-    addLabel(w, {"field9", {20, 240, 200, 20}}, field9Msg);
-    addValue(w, {"field10", {120, 240, 120, 20}}, field10Msg);
+    addLine(w, {"field3", {20, 310, 200, 20}}, field3Msg, false);
+    addLine(w, {"field4", {120, 310, 200, 20}}, field4Msg, true);
+    addLine(w, {"field7", {20, 275, 200, 20}}, field7Msg, false);
+    addLine(w, {"field8", {120, 275, 200, 20}}, field8Msg, true);
+    addLine(w, {"field9", {20, 240, 200, 20}}, field9Msg, false);
+    addLine(w, {"field10", {120, 240, 120, 20}}, field10Msg, true);
 
     btn3 = &w.addButton({270, 235, 50, 30});
     btn3->setName("btn3");

@@ -50,25 +50,10 @@ void GtkTextControl::setFont(const std::string& family, double points) {
     restyle();
 }
 
-void GtkTextControl::setTextColor(TextColor color) {
-    color_ = color;
-    restyle();
-}
-
-void GtkTextControl::setBezeled(bool on) {
-    bezeled_ = on;
-    restyle();
-}
-
-void GtkTextControl::setDrawsBackground(bool on) {
-    drawsBackground_ = on;
-    restyle();
-}
-
-void GtkTextControl::setBordered(bool on) {
-    bordered_ = on;
-    restyle();
-}
+void GtkTextControl::setTextColor(TextColor color) { restyleWith(color_, color); }
+void GtkTextControl::setBezeled(bool on) { restyleWith(bezeled_, on); }
+void GtkTextControl::setDrawsBackground(bool on) { restyleWith(drawsBackground_, on); }
+void GtkTextControl::setBordered(bool on) { restyleWith(bordered_, on); }
 
 void GtkTextControl::setEnabled(bool on) { gtk_widget_set_sensitive(label_, on); }
 

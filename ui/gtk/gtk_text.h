@@ -26,6 +26,11 @@ public:
 
 private:
     void restyle();
+    template <class T>
+    void restyleWith(T& field, T value) {
+        field = value;
+        restyle();
+    }
     GtkWidget* label_;
     GtkCssProvider* css_;
     std::string fontFamily_;
