@@ -24,7 +24,6 @@ namespace sw {
 inline constexpr std::uint16_t kOk = 0x9000;
 inline constexpr std::uint16_t kRetriesLeftBase = 0x63C0;  // 63 Cx: x tries left
 inline constexpr std::uint16_t kWrongLength = 0x6700;
-inline constexpr std::uint16_t kFileIncompatible = 0x6981;
 inline constexpr std::uint16_t kSecurityNotSatisfied = 0x6982;
 inline constexpr std::uint16_t kPinBlocked = 0x6983;
 inline constexpr std::uint16_t kConditionsNotSatisfied = 0x6985;
