@@ -6,7 +6,6 @@
 // of the messages it received, the TAC and the MAC are then checked against
 // the page's inputs, the card's key and an independent AES-128.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "cardsim/card.h"
 #include "cardsim/control_client.h"
 #include "cardsim/profile.h"
+#include "tests/card_access/server_answer.h"
 #include "tests/e2e/harness/virtual_reader.h"
 #include "webatm/settings.h"
 
@@ -55,22 +55,9 @@ Outputs runPage(std::string* transcript) {
     return outputs;
 }
 
+// The MAC as the bank's server computes it, with OpenSSL's AES-128.
 std::string independentMac(const std::string& tac, const std::string& pageData) {
-    std::string plain = tac + pageData;
-    plain.resize((plain.size() + 15) / 16 * 16, '0');
-    cardsim::Bytes cipher(plain.size() + 16);
-    int written = 0;
-    int last = 0;
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr,
-                       reinterpret_cast<const unsigned char*>(webatm::settings::kMACKey), nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_EncryptUpdate(context, cipher.data(), &written,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(context, cipher.data() + written, &last);
-    EVP_CIPHER_CTX_free(context);
-    cipher.resize(static_cast<std::size_t>(written + last));
-    return cardsim::toHex(cipher);
+    return webatm::test::serverAnswer(tac + pageData);
 }
 
 TEST(TransactionsEndToEnd, PageRunsATransferAndAPurchaseOnTheCardInTheReader) {

@@ -1,16 +1,13 @@
 #include "tests/transactions/transaction_fixture.h"
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
 
 #include "card/card_state.h"
-#include "card/hex.h"
 #include "card/mac.h"
 #include "card/operations.h"
 #include "card/properties.h"
+#include "tests/card_access/server_answer.h"
 #include "tests/pcsc_double/cardsim_card.h"
-#include "webatm/settings.h"
 
 namespace webatm::testing {
 
@@ -68,21 +65,7 @@ cardsim::Profile loadCardProfile(const std::string& name) {
 Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 std::string independentMac(const std::string& tac, const std::string& pageData) {
-    std::string plain = tac + pageData;
-    plain.resize((plain.size() + 15) / 16 * 16, '0');
-    std::vector<unsigned char> cipher(plain.size() + 16);
-    int written = 0;
-    int last = 0;
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr,
-                       reinterpret_cast<const unsigned char*>(settings::kMACKey), nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_EncryptUpdate(context, cipher.data(), &written,
-                      reinterpret_cast<const unsigned char*>(plain.data()),
-                      static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(context, cipher.data() + written, &last);
-    EVP_CIPHER_CTX_free(context);
-    return ByteToStr(written + last, cipher.data());
+    return test::serverAnswer(tac + pageData);
 }
 
 std::string expectedOptionData1(const std::string& tac, const std::string& pageData) {
