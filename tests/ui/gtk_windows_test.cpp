@@ -128,9 +128,14 @@ protected:
 constexpr int kConfirmX = 70;
 constexpr int kConfirmY = 170;
 
-int runConfirmWindow(const std::string& shot, int buttonX, int buttonY, TextProbe& probe) {
+// Returns the window's result; `moves` counts the mouse movements the window
+// was told of (one caption draw each).
+int runConfirmWindow(const std::string& shot, int buttonX, int buttonY, TextProbe& probe, int* moves = nullptr) {
     std::uint32_t next = 10;
-    setDrawSourcesForTesting([&] { return std::exchange(next, next + 10); }, [] { return 0u; });
+    setDrawSourcesForTesting([&] { return std::exchange(next, next + 10); }, [moves] {
+        if (moves) ++*moves;
+        return 0u;  // even: the caption stays
+    });
     ConfirmDlg window;
     window.settitleMsg("Transfer");
     window.setfield3Msg("轉出帳號");
@@ -157,7 +162,9 @@ int runConfirmWindow(const std::string& shot, int buttonX, int buttonY, TextProb
 
 TEST_F(GtkWindowsTest, ConfirmWindowShowsItsTextsAndARealClickConfirms) {
     TextProbe probe;
-    EXPECT_EQ(runConfirmWindow("confirm-window", kConfirmX, kConfirmY, probe), 1);
+    int moves = 0;
+    EXPECT_EQ(runConfirmWindow("confirm-window", kConfirmX, kConfirmY, probe, &moves), 1);
+    EXPECT_GT(moves, 0) << "the pointer moved onto the button without a mouseMoved";
     for (const char* text : {"轉出帳號", "0000123456789012", "轉入帳號", "9999888877776666", "金額", "1,234,500",
                              "取消", "確認"}) {
         EXPECT_TRUE(contains(probe.texts, text)) << text;
