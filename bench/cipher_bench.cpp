@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/minimum.h"
 #include "crypto/Rijndael.h"
 
 namespace {
@@ -88,6 +89,7 @@ void OpenSSL_AES_encrypt(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t bytes : {16, 112, 4096, 1 << 20}) b->Arg(bytes);
+    webatm::bench::AddMinimum(b);
 }
 
 BENCHMARK(Rijndael_EncryptBlock)->Apply(Sizes);

@@ -20,13 +20,15 @@ void ComparisonReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
         if (run.error_occurred) continue;
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type == Run::RT_Aggregate && !median) continue;
+        // With repetitions the fastest one stands for the code: the others
+        // lost time to the rest of the machine.
+        const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+        if (run.run_type == Run::RT_Aggregate && !minimum) continue;
         const std::string& function = run.run_name.function_name;
         const long arg = std::strtol(run.run_name.args.c_str(), nullptr, 10);
-        if (!median && fromMedian_[function][arg]) continue;
+        if (!minimum && fromMinimum_[function][arg]) continue;
         nanoseconds_[function][arg] = NanosecondsPerIteration(run);
-        fromMedian_[function][arg] = median;
+        fromMinimum_[function][arg] = minimum;
     }
 }
 

@@ -15,10 +15,10 @@ public:
     void Finalize() override;
 
 private:
-    // ns per iteration by benchmark function and argument; a median of
+    // ns per iteration by benchmark function and argument; the minimum of
     // repetitions replaces the single runs.
     std::map<std::string, std::map<long, double>> nanoseconds_;
-    std::map<std::string, std::map<long, bool>> fromMedian_;
+    std::map<std::string, std::map<long, bool>> fromMinimum_;
     void PrintCipherTable();
     void PrintMacTable();
     double Get(const std::string& function, long arg) const;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bank/bank_mac.h"
+#include "bench/minimum.h"
 #include "card/card_state.h"
 #include "card/mac.h"
 
@@ -37,7 +38,12 @@ void SelfMAC_OpenSSL_EVP(benchmark::State& state) {
     }
 }
 
-BENCHMARK(SelfMAC_Plugin)->Arg(0)->Arg(16)->Arg(96);
-BENCHMARK(SelfMAC_OpenSSL_EVP)->Arg(0)->Arg(16)->Arg(96);
+void PageDataLengths(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(16)->Arg(96);
+    webatm::bench::AddMinimum(b);
+}
+
+BENCHMARK(SelfMAC_Plugin)->Apply(PageDataLengths);
+BENCHMARK(SelfMAC_OpenSSL_EVP)->Apply(PageDataLengths);
 
 }  // namespace

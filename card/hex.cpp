@@ -1,10 +1,24 @@
 // The hex text codec and response slices.
 #include "card/hex.h"
 
+#include <cstring>
+
 namespace webatm {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The two digits of every byte value, so encoding is one look-up a byte.
+struct DigitPairs {
+    char pairs[256][2];
+    constexpr DigitPairs() : pairs() {
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = kDigits[b >> 4];
+            pairs[b][1] = kDigits[b & 0x0F];
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
 
 // A hex character's value by the card layer's arithmetic: '0'..'9' and
 // 'A'..'F' exactly, anything else some value by the same rule.
@@ -22,11 +36,8 @@ char CharAt(std::string_view text, std::size_t index) {
 std::string ByteToStr(int32_t count, const unsigned char* bytes) {
     if (count <= 0 || bytes == nullptr) return std::string();
     std::string hex(2 * static_cast<std::size_t>(count), '\0');
-    char* digit = hex.data();
-    for (int32_t i = 0; i < count; ++i) {
-        *digit++ = kDigits[bytes[i] >> 4];
-        *digit++ = kDigits[bytes[i] & 0x0F];
-    }
+    char* digits = hex.data();
+    for (int32_t i = 0; i < count; ++i) std::memcpy(digits + 2 * i, kDigitPairs.pairs[bytes[i]], 2);
     return hex;
 }
 

@@ -174,55 +174,72 @@ void XorBlock(Byte* target, const Byte* source, int32_t length) {
 }
 
 // ---------------------------------------------------------------------------
-// The 16-byte block (AES): four state words in locals.
+// The 16-byte block (AES): four state words in locals. Encryption takes
+// row r of output word i from state word i + r, decryption from i - r
+// (mod 4); otherwise the two directions differ only in tables and keys.
 
-inline void EncryptBlock16(const Byte* in, Byte* out) {
-    const Word* rk = m_Ke[0];
+struct Tables16 {
+    const WordTable& t1;
+    const WordTable& t2;
+    const WordTable& t3;
+    const WordTable& t4;
+    const std::array<Byte, 256>& box;
+    const Word (&keys)[kMaxRounds + 1][kMaxBlockWords];
+};
+
+const Tables16 kEncrypt16{sm_T1, sm_T2, sm_T3, sm_T4, sm_S, m_Ke};
+const Tables16 kDecrypt16{sm_T5, sm_T6, sm_T7, sm_T8, sm_Si, m_Kd};
+
+template <bool kInverse>
+inline void CryptBlock16(const Tables16& d, const Byte* in, Byte* out) {
+    // One output word from the state words that give its rows 0, 1, 2, 3.
+    auto round = [&d](Word w0, Word w1, Word w2, Word w3, Word key) {
+        return d.t1[w0 >> 24] ^ d.t2[(w1 >> 16) & 0xFF] ^ d.t3[(w2 >> 8) & 0xFF] ^ d.t4[w3 & 0xFF] ^ key;
+    };
+    auto last = [&d](Word w0, Word w1, Word w2, Word w3, Word key) {
+        return MakeWord(d.box[w0 >> 24], d.box[(w1 >> 16) & 0xFF], d.box[(w2 >> 8) & 0xFF], d.box[w3 & 0xFF]) ^ key;
+    };
+    const int rounds = m_iROUNDS;
+    const Word* rk = d.keys[0];
     Word s0 = LoadBigEndian(in) ^ rk[0];
     Word s1 = LoadBigEndian(in + 4) ^ rk[1];
     Word s2 = LoadBigEndian(in + 8) ^ rk[2];
     Word s3 = LoadBigEndian(in + 12) ^ rk[3];
-    for (int r = 1; r < m_iROUNDS; ++r) {
-        rk = m_Ke[r];
-        Word t0 = sm_T1[s0 >> 24] ^ sm_T2[(s1 >> 16) & 0xFF] ^ sm_T3[(s2 >> 8) & 0xFF] ^ sm_T4[s3 & 0xFF] ^ rk[0];
-        Word t1 = sm_T1[s1 >> 24] ^ sm_T2[(s2 >> 16) & 0xFF] ^ sm_T3[(s3 >> 8) & 0xFF] ^ sm_T4[s0 & 0xFF] ^ rk[1];
-        Word t2 = sm_T1[s2 >> 24] ^ sm_T2[(s3 >> 16) & 0xFF] ^ sm_T3[(s0 >> 8) & 0xFF] ^ sm_T4[s1 & 0xFF] ^ rk[2];
-        Word t3 = sm_T1[s3 >> 24] ^ sm_T2[(s0 >> 16) & 0xFF] ^ sm_T3[(s1 >> 8) & 0xFF] ^ sm_T4[s2 & 0xFF] ^ rk[3];
+    for (int r = 1; r < rounds; ++r) {
+        rk = d.keys[r];
+        Word t0, t1, t2, t3;
+        if constexpr (kInverse) {
+            t0 = round(s0, s3, s2, s1, rk[0]);
+            t1 = round(s1, s0, s3, s2, rk[1]);
+            t2 = round(s2, s1, s0, s3, rk[2]);
+            t3 = round(s3, s2, s1, s0, rk[3]);
+        } else {
+            t0 = round(s0, s1, s2, s3, rk[0]);
+            t1 = round(s1, s2, s3, s0, rk[1]);
+            t2 = round(s2, s3, s0, s1, rk[2]);
+            t3 = round(s3, s0, s1, s2, rk[3]);
+        }
         s0 = t0;
         s1 = t1;
         s2 = t2;
         s3 = t3;
     }
-    rk = m_Ke[m_iROUNDS];
-    StoreBigEndian(MakeWord(sm_S[s0 >> 24], sm_S[(s1 >> 16) & 0xFF], sm_S[(s2 >> 8) & 0xFF], sm_S[s3 & 0xFF]) ^ rk[0], out);
-    StoreBigEndian(MakeWord(sm_S[s1 >> 24], sm_S[(s2 >> 16) & 0xFF], sm_S[(s3 >> 8) & 0xFF], sm_S[s0 & 0xFF]) ^ rk[1], out + 4);
-    StoreBigEndian(MakeWord(sm_S[s2 >> 24], sm_S[(s3 >> 16) & 0xFF], sm_S[(s0 >> 8) & 0xFF], sm_S[s1 & 0xFF]) ^ rk[2], out + 8);
-    StoreBigEndian(MakeWord(sm_S[s3 >> 24], sm_S[(s0 >> 16) & 0xFF], sm_S[(s1 >> 8) & 0xFF], sm_S[s2 & 0xFF]) ^ rk[3], out + 12);
+    rk = d.keys[rounds];
+    if constexpr (kInverse) {
+        StoreBigEndian(last(s0, s3, s2, s1, rk[0]), out);
+        StoreBigEndian(last(s1, s0, s3, s2, rk[1]), out + 4);
+        StoreBigEndian(last(s2, s1, s0, s3, rk[2]), out + 8);
+        StoreBigEndian(last(s3, s2, s1, s0, rk[3]), out + 12);
+    } else {
+        StoreBigEndian(last(s0, s1, s2, s3, rk[0]), out);
+        StoreBigEndian(last(s1, s2, s3, s0, rk[1]), out + 4);
+        StoreBigEndian(last(s2, s3, s0, s1, rk[2]), out + 8);
+        StoreBigEndian(last(s3, s0, s1, s2, rk[3]), out + 12);
+    }
 }
 
-inline void DecryptBlock16(const Byte* in, Byte* out) {
-    const Word* rk = m_Kd[0];
-    Word s0 = LoadBigEndian(in) ^ rk[0];
-    Word s1 = LoadBigEndian(in + 4) ^ rk[1];
-    Word s2 = LoadBigEndian(in + 8) ^ rk[2];
-    Word s3 = LoadBigEndian(in + 12) ^ rk[3];
-    for (int r = 1; r < m_iROUNDS; ++r) {
-        rk = m_Kd[r];
-        Word t0 = sm_T5[s0 >> 24] ^ sm_T6[(s3 >> 16) & 0xFF] ^ sm_T7[(s2 >> 8) & 0xFF] ^ sm_T8[s1 & 0xFF] ^ rk[0];
-        Word t1 = sm_T5[s1 >> 24] ^ sm_T6[(s0 >> 16) & 0xFF] ^ sm_T7[(s3 >> 8) & 0xFF] ^ sm_T8[s2 & 0xFF] ^ rk[1];
-        Word t2 = sm_T5[s2 >> 24] ^ sm_T6[(s1 >> 16) & 0xFF] ^ sm_T7[(s0 >> 8) & 0xFF] ^ sm_T8[s3 & 0xFF] ^ rk[2];
-        Word t3 = sm_T5[s3 >> 24] ^ sm_T6[(s2 >> 16) & 0xFF] ^ sm_T7[(s1 >> 8) & 0xFF] ^ sm_T8[s0 & 0xFF] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk = m_Kd[m_iROUNDS];
-    StoreBigEndian(MakeWord(sm_Si[s0 >> 24], sm_Si[(s3 >> 16) & 0xFF], sm_Si[(s2 >> 8) & 0xFF], sm_Si[s1 & 0xFF]) ^ rk[0], out);
-    StoreBigEndian(MakeWord(sm_Si[s1 >> 24], sm_Si[(s0 >> 16) & 0xFF], sm_Si[(s3 >> 8) & 0xFF], sm_Si[s2 & 0xFF]) ^ rk[1], out + 4);
-    StoreBigEndian(MakeWord(sm_Si[s2 >> 24], sm_Si[(s1 >> 16) & 0xFF], sm_Si[(s0 >> 8) & 0xFF], sm_Si[s3 & 0xFF]) ^ rk[2], out + 8);
-    StoreBigEndian(MakeWord(sm_Si[s3 >> 24], sm_Si[(s2 >> 16) & 0xFF], sm_Si[(s1 >> 8) & 0xFF], sm_Si[s0 & 0xFF]) ^ rk[3], out + 12);
-}
+inline void EncryptBlock16(const Byte* in, Byte* out) { CryptBlock16<false>(kEncrypt16, in, out); }
+inline void DecryptBlock16(const Byte* in, Byte* out) { CryptBlock16<true>(kDecrypt16, in, out); }
 
 // ---------------------------------------------------------------------------
 // 24- and 32-byte blocks: Nb state words in t, the next state built in a.
@@ -274,29 +291,31 @@ void ExpandKey(const Byte* key) {
     const int total = nb * (m_iROUNDS + 1);
     Word w[(kMaxRounds + 1) * kMaxBlockWords + kMaxBlockWords];
     for (int i = 0; i < nk; ++i) w[i] = LoadBigEndian(key + 4 * i);
+    // position = i mod nk, kept as a counter: the schedule runs on every
+    // MakeKey, and SelfMAC makes one per MAC.
     int rconIndex = 0;
-    for (int i = nk; i < total; ++i) {
+    for (int i = nk, position = 0; i < total; ++i) {
         Word previous = w[i - 1];
-        if (i % nk == 0) {
+        if (position == 0) {
             previous = SubWord((previous << 8) | (previous >> 24)) ^ (Word{sm_rcon[rconIndex++]} << 24);
-        } else if (nk == 8 && i % nk == 4) {
+        } else if (nk == 8 && position == 4) {
             previous = SubWord(previous);
         }
         w[i] = w[i - nk] ^ previous;
+        if (++position == nk) position = 0;
     }
-    for (int i = 0; i < total; ++i) m_Ke[i / nb][i % nb] = w[i];
+    for (int r = 0; r <= m_iROUNDS; ++r) std::memcpy(m_Ke[r], w + r * nb, sizeof(Word) * nb);
 }
 
 // The equivalent inverse cipher's schedule: the round keys in reverse
 // order, InvMixColumns applied to all but the first and the last.
 void BuildDecryptionKeys() {
     const int nb = m_blockSize / 4;
-    for (int r = 0; r <= m_iROUNDS; ++r) {
-        for (int i = 0; i < nb; ++i) {
-            Word k = m_Ke[m_iROUNDS - r][i];
-            m_Kd[r][i] = (r == 0 || r == m_iROUNDS) ? k : InvMixColumn(k);
-        }
+    std::memcpy(m_Kd[0], m_Ke[m_iROUNDS], sizeof(Word) * nb);
+    for (int r = 1; r < m_iROUNDS; ++r) {
+        for (int i = 0; i < nb; ++i) m_Kd[r][i] = InvMixColumn(m_Ke[m_iROUNDS - r][i]);
     }
+    std::memcpy(m_Kd[m_iROUNDS], m_Ke[0], sizeof(Word) * nb);
 }
 
 template <typename BlockFunction>

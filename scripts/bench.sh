@@ -25,7 +25,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)"
 cmake --build "$BUILD" -j"$(nproc)" --target webatm-bench-cipher
 
-REPEAT=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+# Repetitions in random order, so a busy moment of the machine spreads over
+# all benchmarks; the tables take the fastest repetition of each.
+REPEAT=(--benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true)
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; $(c++ --version | head -1); $(date -u +%FT%TZ)"
 for code in table off on; do
   echo

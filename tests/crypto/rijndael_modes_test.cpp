@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "crypto/Rijndael.h"
+#include "tests/crypto/agreement.h"
 #include "tests/crypto/bytes.h"
 #include "tests/crypto/openssl_aes.h"
 
@@ -120,29 +121,11 @@ TEST_P(RijndaelAgainstOpenSsl, AgreesForRandomKeysAndData) {
     const auto [keyLength, mode] = GetParam();
     std::mt19937 random(static_cast<unsigned>(keyLength * 31 + mode));
     for (int trial = 0; trial < 50; ++trial) {
-        const Bytes key = RandomBytes(random, static_cast<std::size_t>(keyLength));
-        const Bytes chain = RandomBytes(random, 16);
-        const Bytes plain = RandomBytes(random, 16 * (1 + random() % 20));
-        const Bytes expected = OpenSslAes(key, chain, plain, PeerMode(mode));
-
-        rj::MakeKey(key.data(), chain.data(), keyLength, 16);
-        Bytes out(plain.size());
-        rj::Encrypt(plain.data(), out.data(), plain.size(), mode);
-        ASSERT_EQ(ToHex(out), ToHex(expected)) << "trial " << trial;
-
-        rj::ResetChain();
-        Bytes inPlace = plain;
-        rj::Encrypt(inPlace.data(), inPlace.data(), inPlace.size(), mode);
-        ASSERT_EQ(ToHex(inPlace), ToHex(expected)) << "in place, trial " << trial;
-
-        rj::ResetChain();
-        rj::Decrypt(inPlace.data(), inPlace.data(), inPlace.size(), mode);
-        ASSERT_EQ(ToHex(inPlace), ToHex(plain)) << "decrypted in place, trial " << trial;
-
-        rj::ResetChain();
-        Bytes decrypted(plain.size());
-        rj::Decrypt(expected.data(), decrypted.data(), expected.size(), mode);
-        ASSERT_EQ(ToHex(decrypted), ToHex(plain)) << "decrypted, trial " << trial;
+        CipherCase c{RandomBytes(random, static_cast<std::size_t>(keyLength)), RandomBytes(random, 16), {}, 16,
+                     mode};
+        c.plain = RandomBytes(random, 16 * (1 + random() % 20));
+        ExpectAgreement(c, OpenSslAes(c.key, c.chain, c.plain, PeerMode(mode)), trial);
+        if (HasFatalFailure()) return;
     }
 }
 

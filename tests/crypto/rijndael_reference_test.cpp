@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "crypto/Rijndael.h"
+#include "tests/crypto/agreement.h"
 #include "tests/crypto/bytes.h"
 
 namespace webatm::testing {
@@ -35,24 +36,11 @@ TEST_P(RijndaelWideBlocks, AgreeWithMcrypt) {
     const char* mcryptMode = mode == rj::kCBC ? "cbc" : "ecb";
     std::mt19937 random(static_cast<unsigned>(blockLength * 1000 + keyLength * 10 + mode));
     for (int trial = 0; trial < 20; ++trial) {
-        const Bytes key = RandomBytes(random, static_cast<std::size_t>(keyLength));
-        const Bytes chain = RandomBytes(random, static_cast<std::size_t>(blockLength));
-        const Bytes plain = RandomBytes(random, static_cast<std::size_t>(blockLength) * (1 + random() % 6));
-        const Bytes expected = McryptEncrypt(blockLength, mcryptMode, key, chain, plain);
-
-        rj::MakeKey(key.data(), chain.data(), keyLength, blockLength);
-        Bytes out(plain.size());
-        rj::Encrypt(plain.data(), out.data(), plain.size(), mode);
-        ASSERT_EQ(ToHex(out), ToHex(expected)) << "trial " << trial;
-
-        rj::ResetChain();
-        Bytes inPlace = plain;
-        rj::Encrypt(inPlace.data(), inPlace.data(), inPlace.size(), mode);
-        ASSERT_EQ(ToHex(inPlace), ToHex(expected)) << "in place, trial " << trial;
-
-        rj::ResetChain();
-        rj::Decrypt(inPlace.data(), inPlace.data(), inPlace.size(), mode);
-        ASSERT_EQ(ToHex(inPlace), ToHex(plain)) << "decrypted, trial " << trial;
+        CipherCase c{RandomBytes(random, static_cast<std::size_t>(keyLength)),
+                     RandomBytes(random, static_cast<std::size_t>(blockLength)), {}, blockLength, mode};
+        c.plain = RandomBytes(random, static_cast<std::size_t>(blockLength) * (1 + random() % 6));
+        ExpectAgreement(c, McryptEncrypt(blockLength, mcryptMode, c.key, c.chain, c.plain), trial);
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -1,7 +1,6 @@
 // SelfMAC against the same MAC computed independently with OpenSSL's EVP,
 // as the bank's server computes it, and its marker for inputs too long.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -9,36 +8,20 @@
 #include "card/card_state.h"
 #include "card/mac.h"
 #include "crypto/Rijndael.h"
+#include "tests/crypto/bytes.h"
+#include "tests/crypto/openssl_aes.h"
 #include "webatm/settings.h"
 
 namespace webatm {
 namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (std::size_t i = 0; i < count; ++i) {
-        hex.push_back(digits[bytes[i] >> 4]);
-        hex.push_back(digits[bytes[i] & 0x0F]);
-    }
-    return hex;
-}
-
+// The MAC as the bank's server computes it, with OpenSSL.
 std::string OpenSslMac(const std::string& tac, const std::string& data) {
     std::string plain = tac + data;
     plain.resize((plain.size() + 15) / 16 * 16, '0');
-    std::vector<unsigned char> cipher(plain.size() + 16);
-    int written = 0;
-    int last = 0;
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr,
-                       reinterpret_cast<const unsigned char*>(settings::kMACKey), nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_EncryptUpdate(context, cipher.data(), &written, reinterpret_cast<const unsigned char*>(plain.data()),
-                      static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(context, cipher.data() + written, &last);
-    EVP_CIPHER_CTX_free(context);
-    return Hex(cipher.data(), static_cast<std::size_t>(written + last));
+    const char* key = settings::kMACKey;
+    return testing::ToHex(testing::OpenSslAes(testing::Bytes(key, key + 16), {},
+                                              testing::Bytes(plain.begin(), plain.end()), testing::OpenSslMode::kEcb));
 }
 
 class SelfMacTest : public ::testing::Test {
