@@ -1,10 +1,11 @@
 // webatm-browser: runs a page in the browser stand-in against the plug-in.
 //
-//   webatm-browser [--plugin PATH] [--url URL] [--id ID] PAGE
+//   webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD] PAGE
 //
 // PAGE is an HTML file (its inline scripts run, its <embed>/<object> of the
 // plug-in's type is the plug-in instance, then its load handlers) or a
 // JavaScript file (the plug-in object is `plugin`, and the element `ID`).
+// XMLHttpRequest goes to CMD (see page_server.h).
 // Exit status: 0, 1 after a script error, 2 when the page could not be run.
 #include <climits>
 #include <cstdio>
@@ -33,16 +34,20 @@ struct Options {
     std::string plugin;
     std::string url;
     std::string id = "plugin";
+    std::string server;
     std::string page;
 };
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: webatm-browser [--plugin PATH] [--url URL] [--id ID] PAGE.html|SCRIPT.js\n"
+                 "usage: webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]\n"
+                 "                      PAGE.html|SCRIPT.js\n"
                  "  --plugin  the plug-in library (default: $WEBATM_PLUGIN, else %s\n"
                  "            next to this command or in ../plugin/ of it)\n"
                  "  --url     the page address (default: the file's file:// address)\n"
-                 "  --id      the plug-in element's id for a script file (default: plugin)\n",
+                 "  --id      the plug-in element's id for a script file (default: plugin)\n"
+                 "  --server  the command that answers the page's requests: it is run as\n"
+                 "            CMD METHOD URL BODY and its output is the response\n",
                  kPluginFile);
 }
 
@@ -60,6 +65,8 @@ bool parse(int argc, char** argv, Options& o) {
             if (!value(o.url)) return false;
         } else if (arg == "--id") {
             if (!value(o.id)) return false;
+        } else if (arg == "--server") {
+            if (!value(o.server)) return false;
         } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-') ||
                    !o.page.empty()) {
             return false;
@@ -116,7 +123,9 @@ std::unique_ptr<Page> openPage(Browser& browser, const std::string& url, const H
 
 int runPage(const Options& o, const std::string& text) {
     std::string error;
-    std::unique_ptr<Browser> browser = Browser::load(o.plugin, &error);
+    // The process ends with the page, so the library stays mapped to the end:
+    // unloading it first would only orphan its libraries' start-up memory.
+    std::unique_ptr<Browser> browser = Browser::load(o.plugin, &error, {.keepLoaded = true});
     if (!browser) {
         std::fprintf(stderr, "webatm-browser: %s\n", error.c_str());
         return kCannotRun;
@@ -124,6 +133,7 @@ int runPage(const Options& o, const std::string& text) {
     HtmlPage html;
     ScriptPage script;
     script.href = o.url;
+    script.server = o.server;
     if (isHtml(o.page)) {
         html = parseHtml(text, kMimeType);
         for (const std::string& s : html.skipped)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/page_server.h"
 #include "host/script_bridge.h"
 #include "host/script_prelude.h"
 #include "host/services.h"
@@ -25,7 +26,7 @@ void pushString(duk_context* ctx, std::string_view s) { duk_push_lstring(ctx, s.
 }  // namespace
 
 ScriptEngine::ScriptEngine(const ScriptPage& page, std::FILE* out, std::FILE* err)
-    : out_(out), err_(err) {
+    : out_(out), err_(err), server_(page.server) {
     ctx_ = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal);
     duk_context* ctx = ctx_;
 
@@ -40,6 +41,7 @@ ScriptEngine::ScriptEngine(const ScriptPage& page, std::FILE* out, std::FILE* er
                                              {"printError", hookPrintError, 1},
                                              {"transcript", hookTranscript, 2},
                                              {"reportError", hookReportError, 1},
+                                             {"request", hookRequest, 3},
                                              {nullptr, nullptr, 0}};
     duk_put_function_list(ctx, -1, hooks);
     pushString(ctx, page.href);
@@ -100,6 +102,26 @@ int ScriptEngine::hookTranscript(duk_context* ctx) {
 int ScriptEngine::hookReportError(duk_context* ctx) {
     of(ctx).report(0);
     return 0;
+}
+
+// request(method, url, body) → {status, text}
+int ScriptEngine::hookRequest(duk_context* ctx) {
+    ServerReply reply;
+    {
+        std::string method = duk_safe_to_string(ctx, 0);
+        std::string url = duk_safe_to_string(ctx, 1);
+        std::string body = duk_safe_to_string(ctx, 2);
+        ScriptEngine& engine = of(ctx);
+        if (engine.server_.empty())
+            engine.line(engine.err_, "webatm-browser: no server for " + method + " " + url);
+        reply = askServer(engine.server_, method, url, body);
+    }
+    duk_push_object(ctx);
+    duk_push_int(ctx, reply.status);
+    duk_put_prop_literal(ctx, -2, "status");
+    pushString(ctx, reply.body);
+    duk_put_prop_literal(ctx, -2, "text");
+    return 1;
 }
 
 // "uncaught Error: message (page.html:12)"

@@ -22,6 +22,7 @@ struct ScriptPage {
     std::string pluginId;           // document.getElementById(pluginId) is the object
     std::string pluginGlobal;       // a global name for the object too ("" for none)
     std::vector<std::pair<std::string, std::string>> initialValues;  // element id, value
+    std::string server;             // the command serving XMLHttpRequest ("" for none, page_server.h)
 };
 
 class ScriptEngine {
@@ -48,6 +49,7 @@ private:
     static int hookPrintError(duk_hthread* ctx);
     static int hookTranscript(duk_hthread* ctx);
     static int hookReportError(duk_hthread* ctx);
+    static int hookRequest(duk_hthread* ctx);
     static ScriptEngine& of(duk_hthread* ctx);
     void report(int idx);
     void line(std::FILE* to, std::string_view text);
@@ -56,6 +58,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int errors_ = 0;
+    std::string server_;
 };
 
 }  // namespace webatm::host

@@ -41,6 +41,35 @@ const char* const kScriptPrelude = R"JS((function (global, hooks) {
         if (timers.length) hooks.printError('timers still pending after 10000 runs; stopped');
     }
 
+    // Requests to the page's server (page_server.h); a synchronous request
+    // completes within send, an asynchronous one as a timer.
+    function XMLHttpRequest() {
+        this.readyState = 0;
+        this.status = 0;
+        this.responseText = '';
+    }
+    XMLHttpRequest.prototype.open = function (method, url, async) {
+        this.method = String(method).toUpperCase();
+        this.url = String(url);
+        this.async = async !== false;
+        this.readyState = 1;
+    };
+    XMLHttpRequest.prototype.setRequestHeader = function () {};
+    XMLHttpRequest.prototype.send = function (body) {
+        var xhr = this;
+        var reply = hooks.request(xhr.method, xhr.url, body === undefined || body === null ? '' : String(body));
+        function complete() {
+            xhr.status = reply.status;
+            xhr.responseText = reply.text;
+            xhr.readyState = 4;
+            if (typeof xhr.onreadystatechange === 'function') xhr.onreadystatechange();
+            if (reply.status && typeof xhr.onload === 'function') xhr.onload();
+            if (!reply.status && typeof xhr.onerror === 'function') xhr.onerror();
+        }
+        if (xhr.async) global.setTimeout(complete, 0); else complete();
+    };
+    global.XMLHttpRequest = XMLHttpRequest;
+
     var listeners = {};
     function addEventListener(type, listener) {
         (listeners[type] = listeners[type] || []).push(listener);

@@ -3,9 +3,14 @@
 # its error output with a pattern. "{{URL}}" in the transcript stands for the
 # page address.
 #   -DBROWSER= -DPLUGIN= -DURL= -DPAGE= -DEXPECTED= -DEXIT= [-DSTDERR_MATCH=]
+#   [-DSERVER=] (the page server command)
 cmake_minimum_required(VERSION 3.25)
+set(server_option)
+if(DEFINED SERVER)
+  set(server_option --server ${SERVER})
+endif()
 execute_process(
-  COMMAND ${BROWSER} --plugin ${PLUGIN} --url ${URL} ${PAGE}
+  COMMAND ${BROWSER} --plugin ${PLUGIN} --url ${URL} ${server_option} ${PAGE}
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
   RESULT_VARIABLE rc)
