@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pcscdouble::insertCard(kReader, fuzzedCard(emulated, &input));
     headless::person().setCardHand(std::make_shared<FuzzHand>(emulated, &input));
 
-    const webatm::testing::Operation& operation = webatm::testing::operationAt(input.byte());
+    const webatm::testing::NamedOperation& operation = webatm::testing::operationAt(input.byte());
     const uint8_t setup = input.byte();
     scriptThePerson(input);
 

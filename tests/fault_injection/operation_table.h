@@ -9,12 +9,12 @@
 
 namespace webatm::testing {
 
-struct Operation {
+struct NamedOperation {
     const char* name;
     void (*run)(int64_t* result);
 };
 
-inline constexpr std::array<Operation, 21> kOperations = {{
+inline constexpr std::array<NamedOperation, 21> kOperations = {{
     {"ConnectReader", card_ConnectReader},
     {"DisConnectReader", card_DisConnectReader},
     {"ListReaders", card_ListReaders},
@@ -38,6 +38,6 @@ inline constexpr std::array<Operation, 21> kOperations = {{
     {"FiscCardExpense", card_FiscCardExpense},
 }};
 
-inline const Operation& operationAt(unsigned index) { return kOperations[index % kOperations.size()]; }
+inline const NamedOperation& operationAt(unsigned index) { return kOperations[index % kOperations.size()]; }
 
 }  // namespace webatm::testing

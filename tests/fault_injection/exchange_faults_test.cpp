@@ -1,0 +1,223 @@
+// Every card operation with a PC/SC failure at each of its card exchanges in
+// turn, and with the card pulled out just before each of them. Each run
+// starts from the same connected card and page inputs as a fault-free run
+// of the same operation; afterwards every field holds either its value from
+// before the run or the value the fault-free run gave it: what was read
+// before the fault is kept, and nothing is written that the operation does
+// not write.
+#include <gtest/gtest.h>
+
+#include <reader.h>
+#include <winscard.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "card/card_state.h"
+#include "card/result_codes.h"
+#include "tests/fault_injection/card_snapshot.h"
+#include "tests/fault_injection/operation_table.h"
+#include "tests/pcsc_double/pcsc_double.h"
+#include "tests/transactions/transaction_fixture.h"
+
+namespace webatm::testing {
+namespace {
+
+constexpr long kInjected = static_cast<long>(SCARD_E_COMM_DATA_LOST);
+// As a method gives it back: a signed 32-bit number.
+constexpr int64_t asResult(long status) { return static_cast<int32_t>(status); }
+
+std::set<std::string> changedFields(const CardSnapshot& before, const CardSnapshot& after) {
+    std::set<std::string> changed;
+    for (const auto& [name, value] : after) {
+        if (before.at(name) != value) changed.insert(name);
+    }
+    return changed;
+}
+
+enum class Fault { TransmitFails, CardPulled };
+
+struct Outcome {
+    int64_t result = 0;
+    CardSnapshot after;
+    std::vector<pcscdouble::Exchange> exchanges;
+};
+
+struct Expected {
+    int64_t result;
+    int32_t sw12 = -1;  // the plug-in error number in uiSW12, -1 when any
+};
+
+constexpr std::uint8_t kVerify = 0x20;
+constexpr std::uint8_t kTac = 0xE2;
+
+bool isTransaction(std::string_view name) { return name.starts_with("FiscCard"); }
+bool hasPullCheck(std::string_view name) { return name == "FiscCardTransfer" || name == "FiscCardExpense"; }
+
+std::uint8_t instruction(const pcscdouble::Exchange& exchange) {
+    return exchange.command.size() > 1 ? exchange.command[1] : 0;
+}
+
+bool isApplicationSelect(const pcscdouble::Exchange& exchange) {
+    return exchange.command.size() > 2 && exchange.command[1] == 0xA4 && exchange.command[2] == 0x04;
+}
+
+// What a failure of exchange k (1-based) of the fault-free run gives back,
+// and which values other than those before and after a fault-free run the
+// rules allow. The rules:
+//   - the identity records that a connection reads after its SELECT may be
+//     unreadable ("N/A"): the connection still succeeds;
+//   - GenRandomNumber gives 1 and "Error" when its exchange fails;
+//   - a transaction passes on a failure of its PIN verification and of its
+//     TAC exchange; in the pull-and-reinsert check a failed reconnection or
+//     re-identification is 2010 (the PIN emptied by the reconnection) and a
+//     failed PIN verification 2011, while identity records that the
+//     reconnection could not read are not compared; a failed account
+//     listing is not examined: the transaction goes on with the account it
+//     has, and refuses an empty one with 1005.
+struct Rule {
+    Expected expected;
+    CardSnapshot alsoAllowed;
+};
+
+const CardSnapshot kIdentityUnreadable = {{"(basicData1_1)", "N/A"}, {"(basicData1_2)", "N/A"}};
+
+// A failed exchange is one exchange; a pulled card stays out, so every
+// later exchange of the run fails too.
+Rule ruleFor(bool faultStays, std::string_view name, const std::vector<pcscdouble::Exchange>& faultFree, std::size_t k,
+             const CardSnapshot& start, const Outcome& faulty, const Outcome& faultFreeOutcome,
+             int64_t failure) {
+    if (name == "ConnectCard" || name == "ReConnectCard") {
+        return k == 1 ? Rule{{failure}, {}} : Rule{{0}, kIdentityUnreadable};
+    }
+    if (name == "GenRandomNumber") return {{1}, {{"randomNumber", "Error"}}};
+    if (!isTransaction(name)) return {{failure}, {}};
+
+    const std::size_t failed = k - 1;
+    if (failed == 0 || instruction(faultFree[failed]) == kTac) return {{failure}, {}};  // PIN verification, TAC
+    std::size_t secondVerify = 0;
+    std::size_t reselect = 0;
+    for (std::size_t i = 1; hasPullCheck(name) && i < faultFree.size(); ++i) {
+        if (isApplicationSelect(faultFree[i]) && reselect == 0) reselect = i;
+        if (instruction(faultFree[i]) == kVerify) {
+            secondVerify = i;
+            break;
+        }
+    }
+    if (failed <= secondVerify) {
+        if (failed == secondVerify) return {{kResultPluginError, kPullPlugPinRefused}, {}};
+        if (!faultStays && failed > reselect && failed <= reselect + 4) return {{0}, kIdentityUnreadable};
+        CardSnapshot allowed = kIdentityUnreadable;
+        allowed["Pin"] = "";
+        return {{kResultPluginError, kPullPlugWrongCard}, allowed};
+    }
+    // The account listing: Account is copied from account0, read or not.
+    const CardSnapshot copied = {{"Account", start.at("account0")}};
+    if (faulty.after.at("Account") == faultFreeOutcome.after.at("Account")) {
+        return {{faultStays ? failure : 0}, copied};  // a pulled card fails the TAC exchange too
+    }
+    return {{kResultPluginError, kErrAccount}, copied};
+}
+
+class ExchangeFaults : public TransactionTest, public ::testing::WithParamInterface<NamedOperation> {
+protected:
+    // A fresh start, then the operation with the fault (if any) at its k-th
+    // exchange.
+    Outcome runWith(std::function<void()> injectFault) {
+        TearDown();
+        SetUp();
+        markOutputFields();
+        put("baBuf", "123456FFFFFFFFFF");  // the page's own VERIFY
+        putInteger("bPq", 16);
+        putInteger("dwAttrId", static_cast<int32_t>(SCARD_ATTR_ATR_STRING));
+        personConfirms();
+        personPullsAndReinserts();
+        if (GetParam().run == card_ConnectCard) {
+            int64_t ignored = 0;
+            card_DisConnectCard(&ignored);  // the fixture's connection is exclusive
+        }
+        start_ = takeCardSnapshot();
+        injectFault();
+        Outcome outcome;
+        outcome.result = run(GetParam().run);
+        outcome.after = takeCardSnapshot();
+        outcome.exchanges = exchangesOfRun();
+        return outcome;
+    }
+
+    // Every field is as before the run or as after the fault-free run.
+    void expectOnlyFaultFreeValues(const Outcome& faulty, const Outcome& faultFree, const CardSnapshot& alsoAllowed) {
+        for (const auto& [name, value] : faulty.after) {
+            if (name == "uiSW12") continue;  // after a failed exchange it holds nothing of meaning
+            const auto allowed = alsoAllowed.find(name);
+            if (allowed != alsoAllowed.end() && allowed->second == value) continue;
+            EXPECT_TRUE(value == start_.at(name) || value == faultFree.after.at(name))
+                << name << " is \"" << value << "\"; before the run \"" << start_.at(name)
+                << "\", after a fault-free run \"" << faultFree.after.at(name) << "\"";
+        }
+    }
+
+    void injectAtEachExchange(Fault fault, int64_t failure) {
+        const Outcome faultFree = runWith([] {});
+        ASSERT_GE(faultFree.result, 0) << "the fault-free run fails: " << pcscdouble::trace();
+        for (std::size_t k = 1; k <= faultFree.exchanges.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << GetParam().name << ", fault at exchange " << k << " of "
+                                              << faultFree.exchanges.size());
+            const Outcome faulty = runWith([fault, k] {
+                if (fault == Fault::TransmitFails) {
+                    pcscdouble::failCall("SCardTransmit", static_cast<int>(k), kInjected);
+                } else {
+                    const int target = static_cast<int>(pcscdouble::exchanges().size() + k);
+                    pcscdouble::setBeforeTransmit([target](int number) {
+                        if (number == target) pcscdouble::removeCard(kReader);
+                    });
+                }
+            });
+            ++faultsInjected_;
+            const Rule rule = ruleFor(fault == Fault::CardPulled, GetParam().name, faultFree.exchanges, k, start_, faulty, faultFree, failure);
+            EXPECT_EQ(faulty.result, rule.expected.result);
+            if (rule.expected.sw12 >= 0) {
+                EXPECT_EQ(faulty.after.at("uiSW12"), std::to_string(rule.expected.sw12));
+            }
+            expectOnlyFaultFreeValues(faulty, faultFree, rule.alsoAllowed);
+        }
+    }
+
+    CardSnapshot start_;
+    static inline int faultsInjected_ = 0;
+
+public:
+    static void TearDownTestSuite() {
+        // One line for the robustness report.
+        std::printf("ROBUSTNESS exchange-faults injected=%d\n", faultsInjected_);
+    }
+};
+
+TEST_P(ExchangeFaults, FailedExchangeIsTheResult) {
+    injectAtEachExchange(Fault::TransmitFails, asResult(kInjected));
+}
+
+TEST_P(ExchangeFaults, CardPulledBeforeAnExchangeIsTheResult) {
+    injectAtEachExchange(Fault::CardPulled, asResult(SCARD_W_REMOVED_CARD));
+}
+
+// The operations that talk to the card; the others make no exchange.
+std::vector<NamedOperation> operationsWithExchanges() {
+    const std::set<std::string_view> silent = {"ConnectReader",   "DisConnectReader", "ListReaders",
+                                               "CheckCardInsert", "GetReaderStatus",  "DisConnectCard",
+                                               "GetCardStatus",   "AuthenServer"};
+    std::vector<NamedOperation> talking;
+    for (const NamedOperation& operation : kOperations) {
+        if (!silent.contains(operation.name)) talking.push_back(operation);
+    }
+    return talking;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, ExchangeFaults, ::testing::ValuesIn(operationsWithExchanges()),
+                         [](const ::testing::TestParamInfo<NamedOperation>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace webatm::testing
