@@ -81,6 +81,8 @@ TEST(Identifiers, TellTheirKindAndValue) {
     NPIdentifier number = f.getintidentifier(42);
     EXPECT_TRUE(f.identifierisstring(name));
     EXPECT_FALSE(f.identifierisstring(number));
+    EXPECT_EQ(identifierName(name), "ConnectReader");
+    EXPECT_EQ(identifierName(number), "");
     EXPECT_EQ(f.intfromidentifier(number), 42);
     EXPECT_EQ(f.intfromidentifier(name), INT32_MIN);
     EXPECT_EQ(f.utf8fromidentifier(number), nullptr);
