@@ -12,7 +12,7 @@
 //                           taken in order for windows of that kind:
 //                             confirm=move,decoy1,decoy2,confirm,cancel
 //                             countdown=pull@3,insert@6
-//                             countdown=pull@3,insert@6:/path/profile.json
+//                             countdown=pull@3,insert@6:/path/other.card
 //                             countdown=never
 //   WEBATM_CARDSIM_CONTROL  Unix socket of the emulated card; the card hand
 //                           pulls and inserts through it.
@@ -85,6 +85,8 @@ struct WindowRecord {
     bool abandoned = false;       // the person gave up waiting (virtual hour)
     // Taken when the modal run begins and after every action and tick.
     std::vector<Snapshot> snapshots;
+    // The first control of that name (the countdown's waiting line and its
+    // later lead text are both "msg3") in one snapshot, or in the last one.
     const ControlRecord* find(const std::string& controlName, std::size_t snapshot) const;
     const ControlRecord* findLast(const std::string& controlName) const;
 };
