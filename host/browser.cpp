@@ -74,13 +74,13 @@ void* Browser::symbol(const char* name) const {
 }
 
 std::unique_ptr<Page> Browser::openPage(const std::string& url) {
-    PageSpec spec;
-    spec.url = url;
-    return openPage(std::move(spec));
+    PageOptions options;
+    options.url = url;
+    return openPage(std::move(options));
 }
 
-std::unique_ptr<Page> Browser::openPage(PageSpec spec) {
-    std::unique_ptr<Page> page(new Page(*this, std::move(spec)));
+std::unique_ptr<Page> Browser::openPage(PageOptions options) {
+    std::unique_ptr<Page> page(new Page(*this, std::move(options)));
     pages_.insert(page.get());
     lastNewError_ = page->open();
     if (lastNewError_ != NPERR_NO_ERROR) return nullptr;  // the page ends without NPP_Destroy

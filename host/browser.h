@@ -50,7 +50,7 @@ public:
     // scriptable object (NPP_GetValue). Null when NPP_New fails; see
     // lastNewError(). A page whose plug-in hands no object is still opened.
     std::unique_ptr<Page> openPage(const std::string& url);
-    std::unique_ptr<Page> openPage(PageSpec spec);
+    std::unique_ptr<Page> openPage(PageOptions options);
     NPError lastNewError() const { return lastNewError_; }
 
     const std::string& path() const { return path_; }

@@ -114,11 +114,11 @@ bool isHtml(const std::string& path) {
 // A page's instance: the element's attributes go to NPP_New as a browser
 // passes them.
 std::unique_ptr<Page> openPage(Browser& browser, const std::string& url, const HtmlElement* element) {
-    PageSpec spec;
-    spec.url = url;
-    spec.mimeType = kMimeType;
-    if (element) spec.attributes = element->attributes;
-    return browser.openPage(std::move(spec));
+    PageOptions options;
+    options.url = url;
+    options.mimeType = kMimeType;
+    if (element) options.attributes = element->attributes;
+    return browser.openPage(std::move(options));
 }
 
 int runPage(const Options& o, const std::string& text) {

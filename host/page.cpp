@@ -9,17 +9,17 @@
 
 namespace webatm::host {
 
-Page::Page(Browser& browser, PageSpec spec) : browser_(&browser), spec_(std::move(spec)) {
+Page::Page(Browser& browser, PageOptions options) : browser_(&browser), options_(std::move(options)) {
     instance_.ndata = this;
 }
 
 Page::~Page() { close(); }
 
 NPError Page::open() {
-    window_ = createWindowObject(&instance_, spec_.url, browser_);
+    window_ = createWindowObject(&instance_, options_.url, browser_);
 
     std::vector<std::string> names, values;
-    for (auto& [name, value] : spec_.attributes) {
+    for (auto& [name, value] : options_.attributes) {
         names.push_back(name);
         values.push_back(value);
     }
@@ -28,7 +28,7 @@ NPError Page::open() {
         argn.push_back(names[i].data());
         argv.push_back(values[i].data());
     }
-    std::string mime = spec_.mimeType;
+    std::string mime = options_.mimeType;
     const NPPluginFuncs& f = browser_->pluginFunctions();
     NPError rc = f.newp(mime.data(), &instance_, NP_EMBED, static_cast<int16_t>(argn.size()),
                         argn.data(), argv.data(), nullptr);

@@ -19,7 +19,7 @@ namespace webatm::host {
 class Browser;
 
 // How a page embeds the plug-in.
-struct PageSpec {
+struct PageOptions {
     std::string url;
     std::string mimeType = "application/qelt-webatm-plugin";
     // Attributes of the <embed>/<object> element, in order (argn/argv).
@@ -33,7 +33,7 @@ public:
     // Closes the page (see close()).
     ~Page();
 
-    const std::string& url() const { return spec_.url; }
+    const std::string& url() const { return options_.url; }
     NPP instance() { return &instance_; }
     // The scriptable object from NPP_GetValue; the page holds the reference
     // the plug-in handed over. Null when the plug-in gave none.
@@ -74,11 +74,11 @@ public:
 
 private:
     friend class Browser;
-    Page(Browser& browser, PageSpec spec);
+    Page(Browser& browser, PageOptions options);
     NPError open();
 
     Browser* browser_;
-    PageSpec spec_;
+    PageOptions options_;
     NPP_t instance_{};
     NPObject* window_ = nullptr;
     NPObject* object_ = nullptr;

@@ -146,14 +146,14 @@ TEST_F(FakePlugin, CallsGiveTheResultOrNothing) {
 }
 
 TEST_F(FakePlugin, AFailedInstanceLeavesNoPage) {
-    PageSpec spec;
-    spec.url = "https://one.example/";
-    spec.attributes = {{"id", "atm"}, {"fail", "1"}};
-    EXPECT_EQ(browser->openPage(spec), nullptr);
+    PageOptions options;
+    options.url = "https://one.example/";
+    options.attributes = {{"id", "atm"}, {"fail", "1"}};
+    EXPECT_EQ(browser->openPage(options), nullptr);
     EXPECT_EQ(browser->lastNewError(), NPERR_GENERIC_ERROR);
     EXPECT_EQ(browser->openPages(), 0u);
-    spec.attributes = {{"fail", "0"}};
-    EXPECT_NE(browser->openPage(spec), nullptr);
+    options.attributes = {{"fail", "0"}};
+    EXPECT_NE(browser->openPage(options), nullptr);
     EXPECT_EQ(browser->lastNewError(), NPERR_NO_ERROR);
 }
 
