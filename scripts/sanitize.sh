@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The whole test suite in an AddressSanitizer + UndefinedBehaviorSanitizer
+# build (plug-in, browser stand-in, emulated card, tests). Fails on any
+# test failure and on any sanitizer report, also one from a helper process
+# whose exit status no test looks at: every report goes to a log file under
+# the build directory, and any such file fails the run.
+#
+# Do not run it at the same time as scripts/test.sh: the tests that use the
+# real pcscd share one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${WEBATM_ASAN_BUILD_DIR:-build-asan}
+REPORTS=$ROOT/$BUILD/sanitizer-reports
+RESULTS=$ROOT/$BUILD/robustness
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEBATM_SANITIZE=ON -DWEBATM_BUILD_BENCHMARKS=OFF
+cmake --build "$BUILD" -j"$(nproc)"
+
+rm -rf "$REPORTS" "$RESULTS"
+mkdir -p "$REPORTS" "$RESULTS"
+# GTK and GLib stay mapped for the whole process, so that what they allocate
+# at initialisation is still attributed to them after the plug-in that
+# pulled them in is unloaded; the suppressions name third-party libraries
+# only.
+GTK_LIBRARY=$(ldconfig -p | awk '$1 == "libgtk-3.so.0" {print $NF; exit}')
+export LD_PRELOAD=${GTK_LIBRARY}
+export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$REPORTS/asan
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan
+export LSAN_OPTIONS=suppressions=$ROOT/tests/leaks/lsan.supp:print_suppressions=0
+
+status=0
+start=$(date +%s)
+ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@" | tee "$RESULTS/ctest.log" || status=1
+unset LD_PRELOAD
+end=$(date +%s)
+
+reports=$(find "$REPORTS" -type f | wc -l)
+if [ "$reports" -gt 0 ]; then
+  echo "Sanitizer reports:" >&2
+  for report in "$REPORTS"/*; do
+    echo "== $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
+summary=$(grep -E '^[0-9]+% tests passed' "$RESULTS/ctest.log" | tail -1 || true)
+{
+  echo "summary=${summary}"
+  echo "reports=${reports}"
+  echo "seconds=$((end - start))"
+  echo "status=${status}"
+} > "$RESULTS/sanitize.txt"
+exit "$status"
