@@ -11,6 +11,7 @@
 
 #include "card/card_state.h"
 #include "card/operations.h"
+#include "card/pcsc_call.h"
 #include "card/pin.h"
 #include "card/records.h"
 #include "card/result_codes.h"
@@ -40,7 +41,7 @@ long askReaderPresence(std::intptr_t context, ui::ReaderStateRecord& record) {
     state.szReader = record.reader;
     state.pvUserData = record.userData;
     state.dwCurrentState = record.currentState;
-    const LONG status = SCardGetStatusChange(static_cast<SCARDCONTEXT>(context), INFINITE, &state, 1);
+    const int32_t status = pcsc::getStatusChange(static_cast<SCARDCONTEXT>(context), INFINITE, &state, 1);
     record.eventState = state.dwEventState;
     record.atrLength = state.cbAtr < sizeof(record.atr) ? state.cbAtr : sizeof(record.atr);
     std::memcpy(record.atr, state.rgbAtr, record.atrLength);
@@ -86,9 +87,9 @@ int identifyAgain() {
     const Text first03 = g_card.basicData1_2;
 
     // A failure here shows in the connection attempts.
-    SCardReleaseContext(g_card.hContext);
+    pcsc::releaseContext(g_card.hContext);
     SCARDCONTEXT context = 0;
-    SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context);
+    pcsc::establishContext(SCARD_SCOPE_USER, &context);
     g_card.hContext = context;
 
     connectWithRetries();
@@ -111,7 +112,7 @@ int identifyAgain() {
 }  // namespace
 
 int detectPullPlug() {
-    SCardDisconnect(g_card.hCard, static_cast<DWORD>(g_card.iDisConnectType));
+    pcsc::disconnect(g_card.hCard, static_cast<DWORD>(g_card.iDisConnectType));
     ui::sleepSeconds(1);
     const int watched = runCountdown();
     if (watched == kPullPlugPassed) return identifyAgain();
