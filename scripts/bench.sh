@@ -36,11 +36,17 @@ for code in table off on; do
   "$BUILD/bench/webatm-bench-cipher" --openssl-aes="$code" "${REPEAT[@]}" "$@"
 done
 
-# Benchmarks of other areas, when their targets exist.
+# Benchmarks of other areas, when their targets exist. They run inside
+# scripts/isolated.sh: webatm-bench-exchange starts its own pcscd with the
+# emulated card and, as root, needs a /run/pcscd and ports of its own. It
+# sets the number of its side-by-side pairs itself; the others take the
+# repetitions.
 for target in $(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(webatm-bench-[a-z-]*\): .*/\1/p' | sort -u); do
   [ "$target" = webatm-bench-cipher ] && continue
+  options=("${REPEAT[@]}")
+  [ "$target" = webatm-bench-exchange ] && options=()
   cmake --build "$BUILD" -j"$(nproc)" --target "$target"
   echo
   echo "=== $target"
-  "$(find "$BUILD" -name "$target" -type f -executable | head -1)" "$@"
+  scripts/isolated.sh "$(find "$BUILD" -name "$target" -type f -executable | head -1)" "${options[@]}" "$@"
 done
