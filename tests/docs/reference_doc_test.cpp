@@ -4,6 +4,7 @@
 // server check. A name or number added to the code and not to the document
 // fails here.
 #include <gtest/gtest.h>
+#include <winscard.h>
 
 #include <charconv>
 #include <cstdio>
@@ -146,6 +147,35 @@ TEST_F(ReferenceDoc, StatesTheWrongPinRangeAsTheCodeReadsIt) {
     for (int64_t sw12 = *first; sw12 <= *last; ++sw12) EXPECT_EQ(meaning(sw12), range->back()) << sw12;
     EXPECT_NE(meaning(*first - 1), range->back());
     EXPECT_NE(meaning(*last + 1), range->back());
+}
+
+// The page sees a PC/SC code as its 32 bits read as signed.
+TEST_F(ReferenceDoc, PcscResultsAreTheCodesOfThePcscHeader) {
+    const std::map<std::string, LONG> codes = {
+        {"SCARD_E_INVALID_HANDLE", SCARD_E_INVALID_HANDLE},
+        {"SCARD_E_UNKNOWN_READER", SCARD_E_UNKNOWN_READER},
+        {"SCARD_E_SHARING_VIOLATION", SCARD_E_SHARING_VIOLATION},
+        {"SCARD_E_NO_SMARTCARD", SCARD_E_NO_SMARTCARD},
+        {"SCARD_E_PROTO_MISMATCH", SCARD_E_PROTO_MISMATCH},
+        {"SCARD_E_NO_SERVICE", SCARD_E_NO_SERVICE},
+        {"SCARD_E_NO_READERS_AVAILABLE", SCARD_E_NO_READERS_AVAILABLE},
+        {"SCARD_W_RESET_CARD", SCARD_W_RESET_CARD},
+        {"SCARD_W_REMOVED_CARD", SCARD_W_REMOVED_CARD},
+    };
+    int checked = 0;
+    for (const Row& row : rowsOf("Reading errors")) {
+        if (row.size() < 2 || !row[1].starts_with("SCARD_")) continue;
+        const std::string name = row[1].substr(0, row[1].find(' '));
+        const auto code = codes.find(name);
+        ASSERT_NE(code, codes.end()) << "add " << name << " to this test's table";
+        const auto bits = static_cast<uint32_t>(code->second);
+        EXPECT_EQ(wholeNumber(row[0]), static_cast<int32_t>(bits)) << name;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "(%04X %04X)", bits >> 16, bits & 0xFFFF);
+        EXPECT_NE(row[1].find(hex), std::string::npos) << name << " is " << hex;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(ReferenceDoc, AmountExamplesAreWhatTheMoneySetterStores) {
