@@ -1,11 +1,14 @@
 // webatm-browser: runs a page in the browser stand-in against the plug-in.
 //
-//   webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD] PAGE
+//   webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]
+//                  [--transcript] [--values FILE] PAGE
 //
 // PAGE is an HTML file (its inline scripts run, its <embed>/<object> of the
 // plug-in's type is the plug-in instance, then its load handlers) or a
 // JavaScript file (the plug-in object is `plugin`, and the element `ID`).
-// XMLHttpRequest goes to CMD (see page_server.h).
+// XMLHttpRequest goes to CMD (see page_server.h). --transcript writes every
+// call on the plug-in object and every server request to standard output
+// (call_transcript.h).
 // Exit status: 0, 1 after a script error, 2 when the page could not be run.
 #include <climits>
 #include <cstdio>
@@ -14,9 +17,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "host/browser.h"
+#include "host/call_transcript.h"
 #include "host/html_page.h"
 #include "host/script_engine.h"
 
@@ -35,6 +41,8 @@ struct Options {
     std::string url;
     std::string id = "plugin";
     std::string server;
+    std::string values;
+    bool transcript = false;
     std::string page;
 };
 
@@ -47,7 +55,13 @@ void usage() {
                  "  --url     the page address (default: the file's file:// address)\n"
                  "  --id      the plug-in element's id for a script file (default: plugin)\n"
                  "  --server  the command that answers the page's requests: it is run as\n"
-                 "            CMD METHOD URL BODY and its output is the response\n",
+                 "            CMD METHOD URL BODY and its output is the response\n"
+                 "  --transcript  write every call on the plug-in object with its result and\n"
+                 "            uiSW12 and their meanings, every property the page reads or\n"
+                 "            writes and every server request to standard output\n"
+                 "  --values  a file of ID=VALUE lines: the initial values of the page's\n"
+                 "            elements, over those of the page (a PIN stays off the command\n"
+                 "            line: --values /dev/stdin)\n",
                  kPluginFile);
 }
 
@@ -67,6 +81,10 @@ bool parse(int argc, char** argv, Options& o) {
             if (!value(o.id)) return false;
         } else if (arg == "--server") {
             if (!value(o.server)) return false;
+        } else if (arg == "--values") {
+            if (!value(o.values)) return false;
+        } else if (arg == "--transcript") {
+            o.transcript = true;
         } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-') ||
                    !o.page.empty()) {
             return false;
@@ -106,6 +124,18 @@ bool readFile(const std::string& path, std::string& text) {
     return true;
 }
 
+// ID=VALUE lines; lines without "=" are skipped.
+std::vector<std::pair<std::string, std::string>> parseValues(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return values;
+}
+
 bool isHtml(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
     return ext == ".html" || ext == ".htm";
@@ -121,7 +151,7 @@ std::unique_ptr<Page> openPage(Browser& browser, const std::string& url, const H
     return browser.openPage(std::move(options));
 }
 
-int runPage(const Options& o, const std::string& text) {
+int runPage(const Options& o, const std::string& text, const std::string& values) {
     std::string error;
     // The process ends with the page, so the library stays mapped to the end:
     // unloading it first would only orphan its libraries' start-up memory.
@@ -150,6 +180,9 @@ int runPage(const Options& o, const std::string& text) {
         script.pluginId = o.id;
         script.pluginGlobal = "plugin";
     }
+    for (auto& value : parseValues(values)) script.initialValues.push_back(std::move(value));
+    CallTranscript transcript(stdout);
+    if (o.transcript) script.observer = &transcript;
 
     std::unique_ptr<Page> page;
     if (html.plugin) {
@@ -161,6 +194,7 @@ int runPage(const Options& o, const std::string& text) {
         script.plugin = page->object();
     }
     std::fflush(stdout);  // the plug-in writes to the same standard output
+    if (o.transcript) transcript.begin(o.url);
 
     int errors = 0;
     {
@@ -190,6 +224,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "webatm-browser: cannot read %s\n", o.page.c_str());
         return kCannotRun;
     }
+    std::string values;
+    if (!o.values.empty() && !readFile(o.values, values)) {
+        std::fprintf(stderr, "webatm-browser: cannot read %s\n", o.values.c_str());
+        return kCannotRun;
+    }
     if (o.url.empty()) o.url = "file://" + fs::absolute(o.page).lexically_normal().string();
-    return runPage(o, text);
+    return runPage(o, text, values);
 }

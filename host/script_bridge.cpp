@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/object_calls.h"
+#include "host/script_observer.h"
 #include "host/services.h"
 
 namespace webatm::host {
@@ -15,6 +16,7 @@ namespace {
 #define NPOBJECT_KEY DUK_HIDDEN_SYMBOL("npobject")
 #define OWNER_KEY DUK_HIDDEN_SYMBOL("owner")
 #define METHOD_KEY DUK_HIDDEN_SYMBOL("method")
+#define OBSERVER_KEY DUK_HIDDEN_SYMBOL("observer")
 
 NPObject* objectOfTarget(duk_context* ctx, duk_idx_t target) {
     duk_get_prop_literal(ctx, target, NPOBJECT_KEY);
@@ -79,6 +81,7 @@ std::string callMethod(duk_context* ctx, duk_ret_t& pushed) {
     std::optional<std::vector<Value>> args = argumentsFrom(ctx, 0, argc, reason);
     if (!args) return reason;
     std::optional<Value> r = objectInvoke(obj, identifierOf(name), *args);
+    if (ScriptObserver* observer = scriptObserver(ctx)) observer->methodCalled(obj, name, r);
     if (!r) return failure("Error calling method " + name + " on the plug-in object");
     pushValue(ctx, *r);
     pushed = 1;
@@ -95,6 +98,7 @@ std::string trapGet(duk_context* ctx, duk_ret_t& pushed) {
         NPIdentifier id = identifierOf(name);
         if (objectHasProperty(obj, id)) {
             std::optional<Value> v = objectGet(obj, id);
+            if (ScriptObserver* observer = scriptObserver(ctx)) observer->propertyRead(name, v);
             if (!v) return failure("Error getting property " + name + " of the plug-in object");
             pushValue(ctx, *v);
             return {};
@@ -128,7 +132,9 @@ std::string trapSet(duk_context* ctx, duk_ret_t& pushed) {
     std::string reason;
     std::optional<Value> v = scriptToValue(ctx, 2, reason);
     if (!v) return reason;
-    if (!objectSet(obj, identifierOf(name), *v))
+    bool accepted = objectSet(obj, identifierOf(name), *v);
+    if (ScriptObserver* observer = scriptObserver(ctx)) observer->propertyWritten(name, *v, accepted);
+    if (!accepted)
         return failure("Error setting property " + name + " of the plug-in object");
     duk_push_true(ctx);
     return {};
@@ -177,6 +183,21 @@ duk_ret_t finalizeTarget(duk_context* ctx) {
 duk_ret_t targetBody(duk_context*) { return 0; }
 
 }  // namespace
+
+void setScriptObserver(duk_context* ctx, ScriptObserver* observer) {
+    duk_push_global_stash(ctx);
+    duk_push_pointer(ctx, observer);
+    duk_put_prop_literal(ctx, -2, OBSERVER_KEY);
+    duk_pop(ctx);
+}
+
+ScriptObserver* scriptObserver(duk_context* ctx) {
+    duk_push_global_stash(ctx);
+    duk_get_prop_literal(ctx, -1, OBSERVER_KEY);
+    auto* observer = static_cast<ScriptObserver*>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    return observer;
+}
 
 void pushPluginObject(duk_context* ctx, NPObject* obj) {
     duk_push_c_function(ctx, targetBody, DUK_VARARGS);  // callable, so the object can be called

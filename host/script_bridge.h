@@ -15,6 +15,14 @@
 
 namespace webatm::host {
 
+class ScriptObserver;
+
+// The observer told of every method call and property access on plug-in
+// objects of this heap, and of the page's server requests (null: none).
+// It must outlive the heap or be unset first.
+void setScriptObserver(duk_context* ctx, ScriptObserver* observer);
+ScriptObserver* scriptObserver(duk_context* ctx);
+
 // Pushes a script object standing for obj; it holds one reference, released
 // when the script object is collected or the heap ends.
 void pushPluginObject(duk_context* ctx, NPObject* obj);

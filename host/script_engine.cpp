@@ -6,6 +6,7 @@
 
 #include "host/page_server.h"
 #include "host/script_bridge.h"
+#include "host/script_observer.h"
 #include "host/script_prelude.h"
 #include "host/services.h"
 
@@ -33,6 +34,7 @@ ScriptEngine::ScriptEngine(const ScriptPage& page, std::FILE* out, std::FILE* er
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, this);
     duk_put_prop_literal(ctx, -2, ENGINE_KEY);
+    setScriptObserver(ctx, page.observer);
 
     duk_eval_string(ctx, kScriptPrelude);  // [stash prelude]
     duk_push_global_object(ctx);
@@ -115,6 +117,7 @@ int ScriptEngine::hookRequest(duk_context* ctx) {
         if (engine.server_.empty())
             engine.line(engine.err_, "webatm-browser: no server for " + method + " " + url);
         reply = askServer(engine.server_, method, url, body);
+        if (ScriptObserver* observer = scriptObserver(ctx)) observer->serverAsked(method, url, body, reply);
     }
     duk_push_object(ctx);
     duk_push_int(ctx, reply.status);

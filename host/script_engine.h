@@ -16,6 +16,8 @@ struct duk_hthread;
 
 namespace webatm::host {
 
+class ScriptObserver;
+
 struct ScriptPage {
     std::string href;               // window.location.href
     NPObject* plugin = nullptr;     // the scriptable object (null: none embedded)
@@ -23,6 +25,7 @@ struct ScriptPage {
     std::string pluginGlobal;       // a global name for the object too ("" for none)
     std::vector<std::pair<std::string, std::string>> initialValues;  // element id, value
     std::string server;             // the command serving XMLHttpRequest ("" for none, page_server.h)
+    ScriptObserver* observer = nullptr;  // told of plug-in calls and requests (script_observer.h)
 };
 
 class ScriptEngine {
