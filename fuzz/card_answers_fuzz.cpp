@@ -14,8 +14,7 @@
 #include "card/card_state.h"
 #include "card/operations.h"
 #include "card/properties.h"
-#include "cardsim/card.h"
-#include "cardsim/profile.h"
+#include "fuzz/default_card.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/fault_injection/operation_table.h"
 #include "tests/pcsc_double/cardsim_card.h"
@@ -29,19 +28,6 @@ namespace headless = webatm::ui::headless;
 
 constexpr const char* kReader = "Fuzz Reader 0";
 constexpr std::size_t kLongestAnswer = 300;  // past the 272 bytes PC/SC delivers
-
-const cardsim::Profile& defaultProfile() {
-    static const cardsim::Profile profile = [] {
-        std::string error;
-        auto loaded = cardsim::loadProfile(std::string(WEBATM_CARDSIM_PROFILES) + "/default.card", &error);
-        if (!loaded) {
-            std::fprintf(stderr, "card profile: %s\n", error.c_str());
-            std::abort();
-        }
-        return *loaded;
-    }();
-    return profile;
-}
 
 // The card: the emulated one, or the input's answer.
 pcscdouble::Card fuzzedCard(std::shared_ptr<cardsim::Card> emulated, Input* input) {
@@ -98,7 +84,7 @@ bool knownResult(int64_t result) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("WEBATM_TOOLKIT", "headless", 1);
-    defaultProfile();
+    webatm::fuzz::defaultCardProfile();
     return 0;
 }
 
@@ -108,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     webatm::resetCardState();
     headless::person().reset();
 
-    auto emulated = std::make_shared<cardsim::Card>(defaultProfile());
+    auto emulated = webatm::fuzz::freshDefaultCard();
     pcscdouble::addReader(kReader);
     pcscdouble::insertCard(kReader, fuzzedCard(emulated, &input));
     headless::person().setCardHand(std::make_shared<FuzzHand>(emulated, &input));

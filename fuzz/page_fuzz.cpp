@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "cardsim/card.h"
-#include "cardsim/profile.h"
+#include "fuzz/default_card.h"
 #include "fuzz/fuzz_input.h"
 #include "host/browser.h"
 #include "tests/leaks/page_script.h"
@@ -28,19 +27,6 @@ constexpr std::size_t kMaxSteps = 64;
 std::unique_ptr<webatm::host::Browser>& browser() {
     static std::unique_ptr<webatm::host::Browser> loaded;
     return loaded;
-}
-
-std::shared_ptr<cardsim::Card> emulatedCard() {
-    static const cardsim::Profile profile = [] {
-        std::string error;
-        auto loaded = cardsim::loadProfile(std::string(WEBATM_CARDSIM_PROFILES) + "/default.card", &error);
-        if (!loaded) {
-            std::fprintf(stderr, "card profile: %s\n", error.c_str());
-            std::abort();
-        }
-        return *loaded;
-    }();
-    return std::make_shared<cardsim::Card>(profile);
 }
 
 std::string pageAddress(webatm::fuzz::Input& input) {
@@ -69,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     webatm::fuzz::Input input(data, size);
     pcscdouble::reset();
     pcscdouble::addReader(kReader);
-    if (input.byte() % 4 != 0) pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(emulatedCard()));
+    if (input.byte() % 4 != 0) pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(webatm::fuzz::freshDefaultCard()));
 
     std::unique_ptr<webatm::host::Page> page = browser()->openPage(pageAddress(input));
     if (!page) return 0;  // NPP_New refused the page; nothing to script

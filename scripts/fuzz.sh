@@ -35,14 +35,19 @@ for target in "${TARGETS[@]}"; do
   inputs=("$ROOT/fuzz/corpus/$target")
   [ -d "$ROOT/fuzz/regressions/$target" ] && inputs+=("$ROOT/fuzz/regressions/$target")
   log=$RESULTS/$target.log
+  extra=()
+  # The plug-in keeps a few browser blocks per page by design (tests/leaks
+  # checks exactly which), so every page input would make libFuzzer run a
+  # full leak scan; the leak tests cover ownership instead.
+  [ "$target" = page_fuzz ] && extra+=(-detect_leaks=0)
   echo "fuzzing $target for ${SECONDS_PER_TARGET}s"
   target_status=0
   # The plug-in prints the page address at every instance: stdout is noise.
   "$ROOT/$BUILD/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=4096 \
-    -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+    -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 "${extra[@]}" \
     -artifact_prefix="$FINDINGS/$target-" "$work" "${inputs[@]}" > /dev/null 2> "$log" || target_status=$?
-  runs=$(awk -F: '/stat::number_of_executed_units/ {gsub(/ /, "", $2); print $2}' "$log" | tail -1)
-  rate=$(awk -F: '/stat::average_exec_per_sec/ {gsub(/ /, "", $2); print $2}' "$log" | tail -1)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   coverage=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
   corpus=$(find "$work" -type f | wc -l)
   echo "$target runs=${runs:-0} seconds=$SECONDS_PER_TARGET rate=${rate:-0} coverage=${coverage:-0} corpus=$corpus status=$target_status" \

@@ -24,15 +24,14 @@ mkdir -p "$REPORTS" "$RESULTS"
 # pulled them in is unloaded; the suppressions name third-party libraries
 # only.
 GTK_LIBRARY=$(ldconfig -p | awk '$1 == "libgtk-3.so.0" {print $NF; exit}')
-export LD_PRELOAD=${GTK_LIBRARY}
 export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$REPORTS/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan
 export LSAN_OPTIONS=suppressions=$ROOT/tests/leaks/lsan.supp:print_suppressions=0
 
 status=0
 start=$(date +%s)
-ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@" | tee "$RESULTS/ctest.log" || status=1
-unset LD_PRELOAD
+scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@" \
+  | tee "$RESULTS/ctest.log" || status=1
 end=$(date +%s)
 
 reports=$(find "$REPORTS" -type f | wc -l)

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/card.h"
-#include "cardsim/profile.h"
+#include "fuzz/default_card.h"
 #include "host/browser.h"
 #include "host/services.h"
 #include "tests/leaks/page_script.h"
@@ -40,10 +39,8 @@ protected:
         setenv("WEBATM_TOOLKIT", "headless", 1);
         pcscdouble::reset();
         pcscdouble::addReader(kReader);
+        pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(fuzz::freshDefaultCard()));
         std::string error;
-        auto profile = cardsim::loadProfile(std::string(WEBATM_CARDSIM_PROFILES) + "/default.card", &error);
-        ASSERT_TRUE(profile) << error;
-        pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(std::make_shared<cardsim::Card>(*profile)));
         browser_ = host::Browser::load(WEBATM_PLUGIN_PATH, &error);
         ASSERT_TRUE(browser_) << error;
         foreignFreesAtStart_ = host::foreignFrees();
