@@ -1,6 +1,6 @@
 #include "host/call_transcript.h"
 
-#include <winscard.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <cstdio>
@@ -23,6 +23,19 @@ std::string hex(uint32_t value, int digits) {
     std::array<char, 16> buf{};
     std::snprintf(buf.data(), buf.size(), "0x%0*X", digits, value);
     return buf.data();
+}
+
+// pcsc-lite's name of a PC/SC code, from a private load of the library: in
+// the process's global scope it would take the place of the PC/SC test
+// double that a test plug-in links. Empty when pcsc-lite is not there.
+std::string pcscName(uint32_t code) {
+    using Stringify = const char* (*)(long);
+    static Stringify stringify = [] {
+        void* library = dlopen("libpcsclite.so.1", RTLD_LAZY | RTLD_LOCAL);
+        return library ? reinterpret_cast<Stringify>(dlsym(library, "pcsc_stringify_error")) : nullptr;
+    }();
+    const char* name = stringify ? stringify(static_cast<long>(code)) : nullptr;
+    return name ? name : "";
 }
 
 std::string withMeaning(std::string text, const char* meaning) {
@@ -61,8 +74,8 @@ std::string describeMethodResult(int32_t result) {
     if (result < 0 && result != kResultPluginError) {
         auto code = static_cast<uint32_t>(result);
         text += " = " + hex(code, 8);
-        return withMeaning(text, methodResultMeaning(result)) + " (" +
-               pcsc_stringify_error(static_cast<LONG>(code)) + ")";
+        std::string name = pcscName(code);
+        return withMeaning(text, methodResultMeaning(result)) + (name.empty() ? "" : " (" + name + ")");
     }
     return withMeaning(text, methodResultMeaning(result));
 }
