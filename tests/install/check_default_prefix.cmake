@@ -2,7 +2,7 @@
 # /usr/lib/mozilla/plugins. Run with -DSOURCE_DIR= -DFRESH_DIR= -DGENERATOR=.
 file(REMOVE_RECURSE ${FRESH_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${FRESH_DIR} -G ${GENERATOR}
-                        -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=OFF
+                        -DCMAKE_BUILD_TYPE=Debug -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=OFF
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configure failed: ${out}${err}")
