@@ -8,4 +8,12 @@ scripts/deps.sh
 BUILD=${WEBATM_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$(nproc)"
+# Robustness: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# bounded fuzzing of every outside input, and docs/robustness.md from both. A
+# failure there fails the run at its end, after the plain suite has run too.
+robustness=passed
+scripts/sanitize.sh || robustness=failed
+scripts/fuzz.sh || robustness=failed
+scripts/robustness-report.sh || robustness=failed
+trap '[ "$robustness" = passed ] || { echo "test.sh: the robustness checks failed (see above)" >&2; exit 1; }' EXIT
 scripts/isolated.sh ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"

@@ -1,5 +1,7 @@
 #include "tests/leaks/page_script.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,9 @@
 #include "card/properties.h"
 #include "host/value.h"
 #include "plugin/script_methods.h"
+#include "plugin/site_check.h"
+#include "tests/pcsc_double/pcsc_double.h"
+#include "webatm/settings.h"
 
 namespace webatm::testing {
 
@@ -55,23 +60,84 @@ std::vector<Value> arguments(host::Page& page, fuzz::Input& input) {
     return args;
 }
 
+// The longest text field of the card state (noPullPlugReader).
+constexpr std::size_t kLongestField = 1023;
+
+[[noreturn]] void violated(const std::string& what) {
+    std::fprintf(stderr, "page script: %s\n", what.c_str());
+    std::abort();
+}
+
+// Pages of another site may read and write no property but SupportURL.
+bool openToThePage(bool admitted, const Property& property) {
+    return admitted || std::string_view(property.name) == "SupportURL";
+}
+
+// A property read gives the property's kind, and never more text than a
+// field holds; any other name is no property.
+void checkRead(bool admitted, const std::string& name, const std::optional<Value>& value) {
+    const Property* property = findProperty(name);
+    if (!property || !openToThePage(admitted, *property)) {
+        if (value) violated("\"" + name + "\" reads, but is no property or closed to this page");
+        return;
+    }
+    if (!value) violated(name + " could not be read");
+    const bool integer = property->type == PropertyType::Integer;
+    if (integer ? !value->isInt() : !value->isString()) violated(name + " reads with the wrong kind");
+    if (value->asString().size() > kLongestField) violated(name + " reads longer than any field");
+}
+
+void checkWrite(bool admitted, const std::string& name, bool accepted) {
+    const Property* property = findProperty(name);
+    if (accepted && (!property || !openToThePage(admitted, *property))) {
+        violated("\"" + name + "\" takes a write, but is no property or closed to this page");
+    }
+}
+
+const ScriptMethod* findMethod(const std::string& name) {
+    for (const ScriptMethod& method : scriptMethods()) {
+        if (name == method.name) return &method;
+    }
+    return nullptr;
+}
+
+// A method with a card operation gives back an Int32, any other name
+// fails. For a page of another site every card method gives back 1016
+// without a single PC/SC call.
+void checkCall(bool admitted, const std::string& name, std::size_t pcscCallsBefore,
+               const std::optional<Value>& result) {
+    const ScriptMethod* method = findMethod(name);
+    if (!method || !method->operation) {
+        if (result) violated("\"" + name + "\" is no callable method but answers");
+        return;
+    }
+    if (!result || !result->isInt()) violated(name + " gave back no Int32");
+    if (!admitted) {
+        if (result->asInt() != 1016) violated(name + " from another site was not refused");
+        if (pcscdouble::calls().size() != pcscCallsBefore) violated(name + " from another site reached PC/SC");
+    }
+}
+
 }  // namespace
 
 PageScriptCounts runPageScript(host::Page& page, fuzz::Input& input, std::size_t maxSteps) {
     PageScriptCounts counts;
+    const bool admitted = CheckURL(page.url(), settings::kAllowURL);
     while (!input.empty() && counts.total() < maxSteps) {
         const uint8_t step = input.byte();
         if (step < 100) {
             const std::string name = propertyName(input);
-            page.set(name, anyValue(page, input));
+            checkWrite(admitted, name, page.set(name, anyValue(page, input)));
             ++counts.writes;
         } else if (step < 190) {
-            page.get(propertyName(input));
+            const std::string name = propertyName(input);
+            checkRead(admitted, name, page.get(name));
             ++counts.reads;
         } else if (step < 240) {
             const std::string name = methodName(input);
             std::vector<Value> args = arguments(page, input);
-            page.invoke(name, args);
+            const std::size_t pcscCallsBefore = admitted ? 0 : pcscdouble::calls().size();
+            checkCall(admitted, name, pcscCallsBefore, page.invoke(name, args));
             ++counts.calls;
         } else {
             switch (step % 8) {

@@ -21,7 +21,12 @@ struct PageScriptCounts {
     std::size_t total() const { return reads + writes + calls + others; }
 };
 
-// Runs steps until the input ends or maxSteps have run.
+// Runs steps until the input ends or maxSteps have run. Each read and call
+// is checked as it happens (the kind of every property, no text longer
+// than a field, an Int32 from every card method; for a page of another
+// site no property but SupportURL, and 1016 from every card method without
+// a PC/SC call); a violation aborts with its reason, which fails a test and
+// is a finding for a fuzzer.
 PageScriptCounts runPageScript(host::Page& page, fuzz::Input& input, std::size_t maxSteps);
 
 }  // namespace webatm::testing
