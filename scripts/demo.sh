@@ -183,7 +183,7 @@ check_session() {
         if (next_line ~ /^     uiSW12/) { sw = next_line; sub(/^     /, "", sw) } else pending = next_line
       }
       if (step <= n && kind[step] == "call" && key[step] == name) {
-        if (rc != 0) { fail(step, name "() = " meaning (sw != "" ? ", " sw : "")); return }
+        if (rc != 0) { fail(step, name "() = " meaning (sw != "" ? "; " sw : "")); return }
         if (card[step] == 1 && sw !~ /^uiSW12 = 36864 /) { fail(step, name "() = 0, but the card answered " sw); return }
         if (name == "FiscCardTransfer" && card_log != "" && !pulled_and_inserted()) {
           fail(step, "the emulated card was never pulled out and inserted again (" card_log ")")
@@ -192,7 +192,7 @@ check_session() {
         done(step, name == "FiscCardTransfer" && card_log != "" ? "the card was pulled out and inserted again" : "")
         return
       }
-      if (rc != 0) fail_call(name, name "() = " meaning (sw != "" ? ", " sw : ""))
+      if (rc != 0) fail_call(name, name "() = " meaning (sw != "" ? "; " sw : ""))
     }
     # A failed call that is no step of its own fails the step of that name,
     # or the step the page was at.
