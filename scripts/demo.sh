@@ -111,14 +111,13 @@ trap 'stop_everything' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# RFC 3986 percent-encoding of a query value.
+# RFC 3986 percent-encoding of a query value, byte by byte (UTF-8 included).
 encode() {
-  local text=$1 out="" c i
-  for ((i = 0; i < ${#text}; i++)); do
-    c=${text:i:1}
-    case $c in
-      [A-Za-z0-9._~-]) out+=$c ;;
-      *) out+=$(printf '%%%02X' "'$c") ;;
+  local byte out=""
+  for byte in $(printf '%s' "$1" | od -An -v -tx1); do
+    case $byte in
+      2d|2e|5f|7e|3[0-9]|4[1-9a-f]|5[0-9a]|6[1-9a-f]|7[0-9a]) out+=$(printf "\\x$byte") ;;
+      *) out+="%${byte^^}" ;;
     esac
   done
   printf '%s' "$out"
@@ -259,12 +258,14 @@ check_session() {
     }'
 }
 
+[ "$(id -u)" -eq 0 ] || SUDO_HINT=" (pcscd with the virtual reader needs root: run the demo with sudo)"
 if [ -z "$reader" ]; then
   echo "demo: starting a private pcscd with the virtual reader and the emulated card ($(basename "$profile"))"
   card_started=1
   "$harness" start --dir "$run" --cardsim "$BUILD/cardsim/webatm-cardsim" \
     --wait-tool "$BUILD/tests/cardsim/webatm-pcsc-wait" --profile "$profile" >"$run/harness.out" 2>&1 ||
-    { cat "$run/harness.out" >&2; echo "demo: the card service did not start" >&2; exit 2; }
+    { cat "$run/harness.out" >&2
+      echo "demo: the card service did not start${SUDO_HINT:-}" >&2; exit 2; }
   chosen=$EMULATED_READER
   export WEBATM_CARDSIM_CONTROL=$run/card0.sock
 else
