@@ -91,12 +91,12 @@ fi
 
 run=$(mktemp -d "$BUILD/demo.XXXXXX")
 harness="$ROOT/tests/e2e/harness/pcscd-harness.sh"
-card_started=0 browser_pid="" writer_pid="" outcome=2
+card_started=0 browser_pid="" writer_pid="" tail_pid="" outcome=2
 
 stop_everything() {
   trap - EXIT INT TERM
   local pid
-  for pid in $browser_pid $writer_pid; do
+  for pid in $browser_pid $writer_pid $tail_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -311,10 +311,14 @@ set +e
   --server "$ROOT/examples/bank_server.sh" --values "$values" "$ROOT/examples/webatm_atm.html" \
   >"$transcript" 2>&1 </dev/null &
 browser_pid=$!
-tail -n +1 -f --pid="$browser_pid" "$transcript"
+# Shown as it grows; both run in the background, so a signal to the demo
+# is taken at once (a foreground child would delay its trap).
+tail -n +1 -f --pid="$browser_pid" "$transcript" &
+tail_pid=$!
 wait "$browser_pid"
 browser_status=$?
-browser_pid="" writer_pid=""
+wait "$tail_pid"
+browser_pid="" writer_pid="" tail_pid=""
 card_log=""
 [ $card_started -eq 0 ] || card_log=$run/card0.log
 check_session "$transcript" "$browser_status" "$card_log"

@@ -27,7 +27,7 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # A namespace of its own even when ctest already runs in one, so the demo's
 # pcscd never meets the test fixture's.
-env -u WEBATM_ISOLATED "$WEBATM_DEMO" --no-setup "${demo_args[@]}" >"$out" 2>&1 </dev/null
+env -u WEBATM_ISOLATED WEBATM_DEMO_KEEP=1 "$WEBATM_DEMO" --no-setup "${demo_args[@]}" >"$out" 2>&1 </dev/null
 status=$?
 
 failures=0
@@ -44,4 +44,7 @@ if [ $failures -gt 0 ]; then
   cat "$out"
   exit 1
 fi
+# The run's logs are kept only for a test that failed.
+kept=$(sed -n 's/^demo: logs and transcript kept in //p' "$out")
+case $kept in "$WEBATM_BUILD_DIR"/demo.*) rm -rf "$kept" ;; esac
 echo "demo ${demo_args[*]}: exit $status, output as expected"
