@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,6 @@ namespace {
 constexpr long kInjected = static_cast<long>(SCARD_E_COMM_DATA_LOST);
 // As a method gives it back: a signed 32-bit number.
 constexpr int64_t asResult(long status) { return static_cast<int32_t>(status); }
-
-std::set<std::string> changedFields(const CardSnapshot& before, const CardSnapshot& after) {
-    std::set<std::string> changed;
-    for (const auto& [name, value] : after) {
-        if (before.at(name) != value) changed.insert(name);
-    }
-    return changed;
-}
 
 enum class Fault { TransmitFails, CardPulled };
 
@@ -149,7 +140,8 @@ protected:
     }
 
     // Every field is as before the run or as after the fault-free run.
-    void expectOnlyFaultFreeValues(const Outcome& faulty, const Outcome& faultFree, const CardSnapshot& alsoAllowed) {
+    void expectOnlyFaultFreeValues(const Outcome& faulty, const Outcome& faultFree,
+                                   const CardSnapshot& alsoAllowed) {
         for (const auto& [name, value] : faulty.after) {
             if (name == "uiSW12") continue;  // after a failed exchange it holds nothing of meaning
             const auto allowed = alsoAllowed.find(name);
@@ -177,7 +169,8 @@ protected:
                 }
             });
             ++faultsInjected_;
-            const Rule rule = ruleFor(fault == Fault::CardPulled, GetParam().name, faultFree.exchanges, k, start_, faulty, faultFree, failure);
+            const Rule rule = ruleFor(fault == Fault::CardPulled, GetParam().name, faultFree.exchanges, k,
+                                      start_, faulty, faultFree, failure);
             EXPECT_EQ(faulty.result, rule.expected.result);
             if (rule.expected.sw12 >= 0) {
                 EXPECT_EQ(faulty.after.at("uiSW12"), std::to_string(rule.expected.sw12));
