@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -180,7 +181,7 @@ void SideBySide(benchmark::State& state, const host::Page* page, const char* met
         pluginFirst = !pluginFirst;
         if (!p.ok || !l.ok) {
             state.SkipWithError(p.ok ? "the card answered a replayed command otherwise" : "the method failed");
-            return;
+            break;
         }
         plugin.push_back(p.wallUs);
         loop.push_back(l.wallUs);
