@@ -20,13 +20,19 @@ not_run="not run (no results in"
 faults_log=$(mktemp)
 leaks_log=$(mktemp)
 memcheck_log=$(mktemp)
-trap 'rm -f "$faults_log" "$leaks_log" "$memcheck_log"' EXIT
+pcscd_log=$(mktemp)
+trap 'rm -f "$faults_log" "$leaks_log" "$memcheck_log" "$pcscd_log"' EXIT
 
-cmake --build "$BUILD" --target fault_injection_test leaks_test > /dev/null
+cmake --build "$BUILD" --target fault_injection_test pcscd_faults_test leaks_test > /dev/null
 faults_status=pass
 "$BUILD/tests/fault_injection/fault_injection_test" > "$faults_log" 2>&1 || faults_status=FAIL
 faults_line=$(grep -a '^ROBUSTNESS exchange-faults' "$faults_log" | tail -1)
 faults_cases=$(grep -aoE '^\[==========\] [0-9]+ tests' "$faults_log" | tail -1 | awk '{print $2}')
+
+# The real pcscd stopped under the plug-in: ctest brings up the harness.
+pcscd_status=pass
+scripts/isolated.sh ctest --test-dir "$BUILD" -R '^PcscdFaults\.' > "$pcscd_log" 2>&1 || pcscd_status=FAIL
+pcscd_cases=$(grep -cE 'Test +#[0-9]+: PcscdFaults\.' "$pcscd_log" || true)
 
 leaks_status=pass
 "$BUILD/tests/leaks/leaks_test" > "$leaks_log" 2>&1 || leaks_status=FAIL
@@ -96,11 +102,14 @@ memcheck_definite=${memcheck_definite:-"definitely lost: 0 bytes in 0 blocks"}
   echo "Every card operation that talks to the card, with a PC/SC failure at each of its"
   echo "exchanges in turn and with the card pulled just before each of them, over the"
   echo "PC/SC test double: the result and \`uiSW12\` as the operation's rules say, and"
-  echo "every field either as before the run or as a fault-free run leaves it."
+  echo "every field either as before the run or as a fault-free run leaves it. Through"
+  echo "the real pcscd of the test harness: pcscd ended while the countdown window waits"
+  echo "(2001 and its alert), and every card operation with no service (a PC/SC error)."
   echo
   echo "| check | cases | faults injected | outcome |"
   echo "|---|---|---|---|"
   echo "| exchange failures and pulled cards | ${faults_cases:-?} | $(field injected "$faults_line") | $faults_status |"
+  echo "| real pcscd ended while the countdown waits (2001), and under every operation | ${pcscd_cases} | ${pcscd_cases} | $pcscd_status |"
   echo
   echo "## Leaks and ownership (\`tests/leaks\`)"
   echo
