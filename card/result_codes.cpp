@@ -7,7 +7,7 @@ namespace webatm {
 namespace {
 
 constexpr std::array kMeanings = {
-    CodeMeaning{CodeKind::MethodResult, 0, "success (CheckCardInsert: a card is present)"},
+    CodeMeaning{CodeKind::MethodResult, 0, "success"},
     CodeMeaning{CodeKind::MethodResult, 1,
                 "CheckCardInsert: no card is present; GenRandomNumber: the card exchange failed"},
     CodeMeaning{CodeKind::MethodResult, 1016, "the site check refused the page"},

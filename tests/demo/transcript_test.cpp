@@ -21,7 +21,7 @@ struct Described {
 
 TEST(TranscriptMeanings, MethodResults) {
     const Described cases[] = {
-        {0, "0: success (CheckCardInsert: a card is present)"},
+        {0, "0: success"},
         {1016, "1016: the site check refused the page"},
         {-1001, "-1001: the operation stopped on a condition of its own; uiSW12 says which"},
         // SCARD_E_NOT_TRANSACTED, named by pcsc-lite after the table's meaning
@@ -92,7 +92,7 @@ TEST_F(TranscriptLines, CallThenItsStatusWord) {
     transcript.methodCalled(&object_.base, "ConnectReader", Value(int32_t{1016}));
     transcript.methodCalled(&object_.base, "GetStatus", std::nullopt);
     EXPECT_EQ(text(),
-              "call VerifyPIN() = 0: success (CheckCardInsert: a card is present)\n"
+              "call VerifyPIN() = 0: success\n"
               "     uiSW12 = 25538 = 0x63C2: card: wrong PIN, tries remain (63 Cx)\n"
               "call ConnectReader() = 1016: the site check refused the page\n"
               "     uiSW12: not readable by this page\n"
