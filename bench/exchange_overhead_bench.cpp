@@ -204,7 +204,11 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
-            if (!run.error_occurred) rows_[run.run_name.function_name] = run.counters;
+            if (run.error_occurred) {
+                failed_ = true;
+            } else {
+                rows_[run.run_name.function_name] = run.counters;
+            }
         }
     }
     void Finalize() override {
@@ -221,8 +225,12 @@ public:
         std::fflush(stdout);
     }
 
+    // Whether a benchmark stopped with an error.
+    bool failed() const { return failed_; }
+
 private:
     std::map<std::string, benchmark::UserCounters> rows_;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -264,5 +272,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     CloseSession(session);
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -23,7 +23,10 @@ PairTableReporter::PairTableReporter(PairTableLayout layout, std::vector<Benchma
 void PairTableReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-        if (run.error_occurred) continue;
+        if (run.error_occurred) {
+            failed_ = true;
+            continue;
+        }
         Figures& figures = figures_[run.run_name.function_name];
         const double time = PerIteration(run.GetAdjustedRealTime(), run, layout_.timeUnit);
         if (run.run_type == Run::RT_Iteration) {

@@ -33,6 +33,8 @@ public:
     PairTableReporter(PairTableLayout layout, std::vector<BenchmarkPair> pairs);
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
+    // Whether a benchmark stopped with an error.
+    bool failed() const { return failed_; }
 
 private:
     struct Figures {
@@ -43,6 +45,7 @@ private:
     PairTableLayout layout_;
     std::vector<BenchmarkPair> pairs_;
     std::map<std::string, Figures> figures_;  // by function name, in layout_.timeUnit
+    bool failed_ = false;
     const Figures* find(const std::string& name) const;
 
 };

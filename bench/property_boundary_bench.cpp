@@ -213,5 +213,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     plugin.page.reset();
     plugin.browser.reset();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
