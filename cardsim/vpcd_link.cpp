@@ -47,6 +47,12 @@ bool VpcdLink::receive(std::vector<Bytes>& messages) {
         close();
         return false;
     }
+    // The driver writes a frame's length and its payload separately; an
+    // immediate acknowledgement keeps its Nagle wait on the payload from
+    // meeting our delayed ACK (about 40 ms on every exchange). Linux clears
+    // the option again, so it is set after every read.
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     pending_.insert(pending_.end(), chunk, chunk + got);
     std::size_t offset = 0;
     while (pending_.size() - offset >= 2) {
