@@ -64,15 +64,15 @@ bool admittedByRfc(const std::string& address, const std::string& allowed) {
     // Appendix B; [\s\S] so that line ends and NULs are ordinary bytes.
     static const std::regex split(R"(^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#([\s\S]*))?$)",
                                   std::regex::ECMAScript);
-    std::smatch parts;
-    if (!std::regex_match(address, parts, split)) return false;
-    if (!parts[2].matched || !parts[3].matched) return false;  // no scheme or no authority
-    const std::string scheme = parts[2];
+    std::smatch pieces;
+    if (!std::regex_match(address, pieces, split)) return false;
+    if (!pieces[2].matched || !pieces[3].matched) return false;  // no scheme or no authority
+    const std::string scheme = pieces[2];
     if (!alpha(static_cast<unsigned char>(scheme[0]))) return false;
     for (unsigned char c : scheme) {
         if (!(alpha(c) || digit(c) || c == '+' || c == '-' || c == '.')) return false;
     }
-    std::string authority = parts[4];
+    std::string authority = pieces[4];
     const std::size_t at = authority.rfind('@');
     if (at != std::string::npos) {
         if (!matchesChars(authority.substr(0, at), true)) return false;  // "@" is not allowed there
