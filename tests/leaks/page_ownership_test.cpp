@@ -103,7 +103,7 @@ TEST_F(PageOwnership, ShortScriptLeavesOnlyTheBlocksKeptByDesign) {
     expectScriptLeavesNothing(10000, 7);
 }
 
-TEST_F(PageOwnership, EachPageKeepsOnlyItsAddress) {
+TEST_F(PageOwnership, EachPageKeepsOnlyItsObjectAndAddresses) {
     const std::size_t before = host::liveBlocks();
     constexpr std::size_t kPages = 50;
     for (std::size_t i = 0; i < kPages; ++i) {
