@@ -35,11 +35,7 @@ pcscdouble::Card fuzzedCard(std::shared_ptr<cardsim::Card> emulated, Input* inpu
     card.transmit = [emulated, input](std::span<const std::uint8_t> command) {
         const uint8_t choice = input->byte();
         if (choice < 0x80) return emulated->transmit(command);
-        std::vector<uint8_t> answer = input->bytes(input->u16() % (kLongestAnswer + 1));
-        // An empty answer keeps a buffer: the double copies from data(),
-        // which an empty vector without capacity leaves null.
-        answer.reserve(1);
-        return answer;
+        return input->bytes(input->u16() % (kLongestAnswer + 1));
     };
     return card;
 }

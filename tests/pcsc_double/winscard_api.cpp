@@ -397,7 +397,7 @@ PCSC_EXPORT LONG SCardTransmit(SCARDHANDLE hCard, const SCARD_IO_REQUEST* pioSen
             *pcbRecvLength = static_cast<DWORD>(response.size());
             return SCARD_E_INSUFFICIENT_BUFFER;
         }
-        std::memcpy(pbRecvBuffer, response.data(), response.size());
+        if (!response.empty()) std::memcpy(pbRecvBuffer, response.data(), response.size());
         *pcbRecvLength = static_cast<DWORD>(response.size());
         if (pioRecvPci) *pioRecvPci = SCARD_IO_REQUEST{connection->protocol, sizeof(SCARD_IO_REQUEST)};
         delivered = std::move(response);
