@@ -19,6 +19,7 @@
 #include "tests/fault_injection/operation_table.h"
 #include "tests/pcsc_double/cardsim_card.h"
 #include "tests/pcsc_double/pcsc_double.h"
+#include "tests/transactions/valid_inputs.h"
 #include "ui/headless/person.h"
 
 namespace {
@@ -107,16 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     webatm::card_ConnectCard(&result);
     put("Pin", "123456");
     webatm::findProperty("curAccntIndex")->putInteger(setup >> 4);
-    put("money", "1234500");
-    put("FdId", "FD000001");
-    put("FdChkCode", "CHK00001");
-    put("DateTime", "20261218093000");
-    put("ImprtAccnt", "9999888877776666");
-    put("AcceptNo", "8120001");
-    put("PaymentType", "TAX01");
-    put("CancelNo", "CANCEL0000000001");
-    put("MerchantID", "MERCHANT0001");
-    put("OptionData1", "PAGE-DATA-0001");
+    for (const auto& [name, value] : webatm::testing::kValidTransactionInputs) put(name, value);
     result = 0;
     operation.run(&result);
     if (!knownResult(result)) {

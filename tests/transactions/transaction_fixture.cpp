@@ -8,6 +8,7 @@
 #include "card/properties.h"
 #include "tests/card_access/server_answer.h"
 #include "tests/pcsc_double/cardsim_card.h"
+#include "tests/transactions/valid_inputs.h"
 
 namespace webatm::testing {
 
@@ -90,16 +91,7 @@ void TransactionTest::SetUp() {
 
     put("Pin", kRightPin);
     putInteger("curAccntIndex", 1);
-    put("money", "1234500");
-    put("FdId", "FD000001");
-    put("FdChkCode", "CHK00001");
-    put("DateTime", "20261218093000");
-    put("ImprtAccnt", "9999888877776666");
-    put("AcceptNo", "8120001");
-    put("PaymentType", "TAX01");
-    put("CancelNo", "CANCEL0000000001");
-    put("MerchantID", "MERCHANT0001");
-    put("OptionData1", "PAGE-DATA-0001");
+    for (const auto& [name, value] : testing::kValidTransactionInputs) put(name, value);
 }
 
 void TransactionTest::reinsertAndConnect() {
