@@ -1,5 +1,7 @@
 #include "cardsim/card_slot.h"
 
+#include <algorithm>
+
 namespace cardsim {
 
 namespace {
@@ -41,13 +43,18 @@ void CardSlot::insert() {
 
 void CardSlot::insert(Profile profile) {
     card_ = std::make_unique<Card>(std::move(profile));
+    pullAfter_ = 0;
+    commandHeaders_.clear();
     insert();
 }
 
 bool CardSlot::serviceLink() {
     std::vector<Bytes> messages;
     const bool open = link_.receive(messages);
-    for (const Bytes& message : messages) answer(message);
+    for (const Bytes& message : messages) {
+        answer(message);
+        if (!present_) return true;  // pulled at this exchange: the rest goes unanswered
+    }
     if (open && link_.connected()) return true;
     card_->reset();  // the driver is gone: so is the card's power
     if (present_) log_("the reader closed the connection");
@@ -74,6 +81,12 @@ void CardSlot::answer(const Bytes& message) {
             case kGetAtr: link_.send(card_->atr()); return;
             default: log_("unknown control " + toHex(message)); return;
         }
+    }
+    commandHeaders_.emplace_back(message.begin(), message.begin() + std::min<std::size_t>(message.size(), 4));
+    if (pullAfter_ > 0 && --pullAfter_ == 0) {
+        trace_("> " + traceable(message) + " (pulled out instead of answering)");
+        pull();
+        return;
     }
     const Bytes response = card_->transmit(message);
     trace_("> " + traceable(message));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardsim/card.h"
 #include "cardsim/vpcd_link.h"
@@ -37,6 +38,16 @@ public:
     // Puts another card in. The slot must be empty.
     void insert(Profile profile);
 
+    // Arms a pull at an exchange: the card answers the next n - 1 command
+    // APDUs and is pulled out when the n-th arrives, leaving it unanswered.
+    // 0 cancels. The same card pulled and put back by hand keeps it armed;
+    // another card cancels it.
+    void pullAfter(unsigned n) { pullAfter_ = n; }
+
+    // The header (CLA INS P1 P2) of every command APDU the card received,
+    // oldest first; the same card keeps them when pulled and put back.
+    const std::vector<Bytes>& commandHeaders() const { return commandHeaders_; }
+
     // Answers what the driver sent. False when the driver closed the
     // connection although the card is in (pcscd went away).
     bool serviceLink();
@@ -56,6 +67,8 @@ private:
     Log trace_;
     VpcdLink link_;
     std::chrono::steady_clock::time_point lastAttempt_{};
+    unsigned pullAfter_ = 0;
+    std::vector<Bytes> commandHeaders_;
 };
 
 }  // namespace cardsim

@@ -61,8 +61,15 @@ std::optional<bool> ControlClient::present() const {
     return std::nullopt;
 }
 
-std::optional<std::vector<Bytes>> ControlClient::messages() const {
-    const std::optional<std::string> reply = request("messages");
+bool ControlClient::pullAfter(unsigned exchanges) const {
+    return ok("pull-after " + std::to_string(exchanges));
+}
+
+std::optional<std::vector<Bytes>> ControlClient::messages() const { return hexList("messages"); }
+std::optional<std::vector<Bytes>> ControlClient::commandHeaders() const { return hexList("headers"); }
+
+std::optional<std::vector<Bytes>> ControlClient::hexList(std::string_view command) const {
+    const std::optional<std::string> reply = request(command);
     if (!reply || reply->rfind("ok", 0) != 0) {
         if (reply) lastError_ = *reply;
         return std::nullopt;

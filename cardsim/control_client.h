@@ -26,6 +26,9 @@ public:
     bool insert() const;
     bool insert(const std::string& profilePath) const;
     bool quit() const;
+    // The card is pulled when the exchanges-th next command APDU arrives,
+    // instead of answering it; 0 cancels.
+    bool pullAfter(unsigned exchanges) const;
 
     // Whether the card is in the reader; nothing when the program cannot be reached.
     std::optional<bool> present() const;
@@ -33,6 +36,10 @@ public:
     // The data of every TAC command the card in the reader received, oldest
     // first; nothing when the program cannot be reached.
     std::optional<std::vector<Bytes>> messages() const;
+
+    // CLA INS P1 P2 of every command APDU the card in the reader received,
+    // oldest first; nothing when the program cannot be reached.
+    std::optional<std::vector<Bytes>> commandHeaders() const;
 
     // Waits until the program answers, at most timeout.
     bool waitUntilReachable(std::chrono::milliseconds timeout) const;
@@ -42,6 +49,7 @@ public:
 
 private:
     bool ok(std::string_view command) const;
+    std::optional<std::vector<Bytes>> hexList(std::string_view command) const;
 
     std::string socketPath_;
     mutable std::string lastError_;

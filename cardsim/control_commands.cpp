@@ -1,5 +1,7 @@
 #include "cardsim/control_commands.h"
 
+#include <charconv>
+
 namespace cardsim {
 
 namespace {
@@ -23,10 +25,24 @@ ControlOutcome insertCard(CardSlot& slot, std::string_view profilePath) {
     return {"ok"};
 }
 
-std::string messagesReply(const Card& card) {
+std::string hexListReply(const std::vector<Bytes>& items) {
     std::string reply = "ok";
-    for (const Bytes& message : card.tacMessages()) reply += " " + toHex(message);
+    for (const Bytes& item : items) reply += " " + toHex(item);
     return reply;
+}
+
+ControlOutcome armPull(CardSlot& slot, std::string_view argument) {
+    if (argument == "off") {
+        slot.pullAfter(0);
+        return {"ok"};
+    }
+    unsigned n = 0;
+    const auto [end, failure] = std::from_chars(argument.data(), argument.data() + argument.size(), n);
+    if (argument.empty() || failure != std::errc{} || end != argument.data() + argument.size()) {
+        return {"error pull-after takes a number of exchanges or off"};
+    }
+    slot.pullAfter(n);
+    return {"ok"};
 }
 
 }  // namespace
@@ -39,12 +55,15 @@ ControlOutcome runControlCommand(CardSlot& slot, std::string_view line) {
         space == std::string_view::npos ? std::string_view{} : trim(line.substr(space + 1));
 
     if (verb == "insert") return insertCard(slot, argument);
+    if (verb == "pull-after") return armPull(slot, argument);
     if (!argument.empty()) return {"error " + std::string(verb) + " takes no argument"};
     if (verb == "pull") {
         slot.pull();
         return {"ok"};
     }
-    if (verb == "messages") return {messagesReply(slot.card())};
+    if (verb == "messages") return {hexListReply(slot.card().tacMessages())};
+    if (verb == "headers") return {hexListReply(slot.commandHeaders())};
+    if (verb == "count") return {"ok " + std::to_string(slot.commandHeaders().size())};
     if (verb == "state") return {slot.present() ? "ok present" : "ok absent"};
     if (verb == "quit") return {"ok", true};
     return {"error unknown command: " + std::string(verb)};

@@ -3,6 +3,10 @@
 //   insert                -> ok            the same card goes back in
 //   insert <profile path> -> ok            another card goes in
 //   messages              -> ok <hex> ...  data of every TAC command received
+//   count                 -> ok <n>        command APDUs the card received
+//   headers               -> ok <hex> ...  their CLA INS P1 P2, oldest first
+//   pull-after <n>        -> ok            pulled when the n-th next command APDU
+//                                          arrives (0 or off: cancelled)
 //   state                 -> ok present | ok absent
 //   quit                  -> ok            the program ends
 // A command that cannot be carried out answers "error <reason>".
