@@ -85,6 +85,7 @@ void CardSlot::answer(const Bytes& message) {
     commandHeaders_.emplace_back(message.begin(), message.begin() + std::min<std::size_t>(message.size(), 4));
     if (pullAfter_ > 0 && --pullAfter_ == 0) {
         trace_("> " + traceable(message) + " (pulled out instead of answering)");
+        link_.abortMidAnswer();
         pull();
         return;
     }

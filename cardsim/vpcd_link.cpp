@@ -35,6 +35,16 @@ void VpcdLink::close() {
     pending_.clear();
 }
 
+void VpcdLink::abortMidAnswer() {
+    if (fd_ >= 0) {
+        const std::uint8_t lengthOfAnAnswer[2] = {0x00, 0x02};
+        ::send(fd_, lengthOfAnAnswer, sizeof lengthOfAnAnswer, MSG_NOSIGNAL);
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    close();
+}
+
 bool VpcdLink::receive(std::vector<Bytes>& messages) {
     if (fd_ < 0) return false;
     std::uint8_t chunk[4096];

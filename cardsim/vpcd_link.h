@@ -22,6 +22,10 @@ public:
     // Connects to the driver on 127.0.0.1:port; false when nothing listens.
     bool connect(std::uint16_t port);
     void close();
+    // The card leaving in the middle of its answer: the start of a frame,
+    // then a reset. The driver's read of the answer fails (an orderly close
+    // before the answer would read as an empty answer to it, not a failure).
+    void abortMidAnswer();
     bool connected() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 

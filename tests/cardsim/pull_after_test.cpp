@@ -1,6 +1,6 @@
 // A pull armed at a chosen exchange: the card answers the commands before
-// it, is pulled out when that command arrives (the driver gets no answer,
-// only the closed connection), and stays out until put back.
+// it, is pulled out when that command arrives (the driver gets the start of
+// an answer cut off by the connection's reset), and stays out until put back.
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(driver.acceptCard()); }
 
     // Sends a command and lets the card take it; its answer as hex, or
-    // "closed" when the card left instead.
+    // "truncated" when the card left in the middle of its answer.
     std::string exchange(std::string_view command) {
         driver.sendRaw(FakeDriver::frame(hex(command)));
         pollfd p{slot.linkFd(), POLLIN, 0};
@@ -49,7 +49,7 @@ TEST_F(PullAfter, TheNthCommandPullsTheCardUnanswered) {
     ASSERT_EQ(control("pull-after 3"), "ok");
     EXPECT_EQ(exchange(kSelectApp).substr(0, 4), "6F17");
     EXPECT_EQ(exchange(kSelectFile), "9000");
-    EXPECT_EQ(exchange(kReadIssueNumber), "closed");
+    EXPECT_EQ(exchange(kReadIssueNumber), "truncated");
     EXPECT_FALSE(slot.present());
     EXPECT_EQ(control("state"), "ok absent");
     EXPECT_EQ(control("count"), "ok 3");
@@ -76,7 +76,7 @@ TEST_F(PullAfter, OnePullsAtTheNextCommandAndCommandsQueuedBehindItGoUnanswered)
     pollfd p{slot.linkFd(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
     slot.serviceLink();
-    EXPECT_EQ(driver.receive(), "closed");
+    EXPECT_EQ(driver.receive(), "truncated");
     EXPECT_EQ(control("count"), "ok 1");
     EXPECT_EQ(control("messages"), "ok") << "the TAC command behind it never reached the card";
 }
@@ -96,7 +96,7 @@ TEST_F(PullAfter, SurvivesAPullByHandButNotAnotherCard) {
     ASSERT_EQ(control("pull"), "ok");
     ASSERT_EQ(control("insert"), "ok");
     ASSERT_TRUE(driver.acceptCard());
-    EXPECT_EQ(exchange(kSelectApp), "closed") << "the second command since arming";
+    EXPECT_EQ(exchange(kSelectApp), "truncated") << "the second command since arming";
 
     ASSERT_EQ(control("pull-after 1"), "ok");
     ASSERT_EQ(control("insert " + test::profilePath("other.card")), "ok");
