@@ -23,7 +23,7 @@ memcheck_log=$(mktemp)
 pcscd_log=$(mktemp)
 trap 'rm -f "$faults_log" "$leaks_log" "$memcheck_log" "$pcscd_log"' EXIT
 
-cmake --build "$BUILD" --target fault_injection_test pcscd_faults_test leaks_test > /dev/null
+cmake --build "$BUILD" --target fault_injection_test pcscd_faults_test pcscd_pulls_test leaks_test > /dev/null
 faults_status=pass
 "$BUILD/tests/fault_injection/fault_injection_test" > "$faults_log" 2>&1 || faults_status=FAIL
 faults_line=$(grep -a '^ROBUSTNESS exchange-faults' "$faults_log" | tail -1)
@@ -33,6 +33,15 @@ faults_cases=$(grep -aoE '^\[==========\] [0-9]+ tests' "$faults_log" | tail -1 
 pcscd_status=pass
 scripts/isolated.sh ctest --test-dir "$BUILD" -R '^PcscdFaults\.' > "$pcscd_log" 2>&1 || pcscd_status=FAIL
 pcscd_cases=$(grep -cE 'Test +#[0-9]+: PcscdFaults\.' "$pcscd_log" || true)
+
+# The emulated card pulled at each exchange through the real pcscd: each
+# operation is a test of its own process, each printing its pulls.
+pulls_log=$(mktemp)
+pulls_status=pass
+scripts/isolated.sh ctest --test-dir "$BUILD" -V -R 'PcscdPulls\.' > "$pulls_log" 2>&1 || pulls_status=FAIL
+pulls_cases=$(grep -cE 'Test +#[0-9]+: .*PcscdPulls\.' "$pulls_log" || true)
+pulls_injected=$(sed -n 's/.*ROBUSTNESS pcscd-pulls injected=\([0-9]*\).*/\1/p' "$pulls_log" | awk '{n += $1} END {print n + 0}')
+rm -f "$pulls_log"
 
 leaks_status=pass
 "$BUILD/tests/leaks/leaks_test" > "$leaks_log" 2>&1 || leaks_status=FAIL
@@ -104,12 +113,16 @@ memcheck_definite=${memcheck_definite:-"definitely lost: 0 bytes in 0 blocks"}
   echo "PC/SC test double: the result and \`uiSW12\` as the operation's rules say, and"
   echo "every field either as before the run or as a fault-free run leaves it. Through"
   echo "the real pcscd of the test harness: pcscd ended while the countdown window waits"
-  echo "(2001 and its alert), and every card operation with no service (a PC/SC error)."
+  echo "(2001 and its alert), every card operation with no service (a PC/SC error), and"
+  echo "the emulated card pulled at each exchange of every card operation (for the"
+  echo "transactions a representative set of exchanges): the exchange fails with"
+  echo "pcscd's own error and the fields read before keep their new values."
   echo
   echo "| check | cases | faults injected | outcome |"
   echo "|---|---|---|---|"
   echo "| exchange failures and pulled cards | ${faults_cases:-?} | $(field injected "$faults_line") | $faults_status |"
   echo "| real pcscd ended while the countdown waits (2001), and under every operation | ${pcscd_cases} | ${pcscd_cases} | $pcscd_status |"
+  echo "| card pulled at an exchange through the real pcscd | ${pulls_cases} | ${pulls_injected} | $pulls_status |"
   echo
   echo "## Leaks and ownership (\`tests/leaks\`)"
   echo
