@@ -1,5 +1,7 @@
 #include "tests/fault_injection/card_snapshot.h"
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string_view>
 
@@ -29,6 +31,18 @@ CardSnapshot takeCardSnapshot() {
     snapshot["(basicData1_1)"] = g_card.basicData1_1.c_str();
     snapshot["(basicData1_2)"] = g_card.basicData1_2.c_str();
     return snapshot;
+}
+
+void expectOnlyFaultFreeValues(const CardSnapshot& after, const CardSnapshot& before,
+                               const CardSnapshot& faultFree, const CardSnapshot& alsoAllowed) {
+    for (const auto& [name, value] : after) {
+        if (name == "uiSW12") continue;
+        const auto allowed = alsoAllowed.find(name);
+        if (allowed != alsoAllowed.end() && allowed->second == value) continue;
+        EXPECT_TRUE(value == before.at(name) || value == faultFree.at(name))
+            << name << " is \"" << value << "\"; before the run \"" << before.at(name)
+            << "\", after a fault-free run \"" << faultFree.at(name) << "\"";
+    }
 }
 
 void markOutputFields() {

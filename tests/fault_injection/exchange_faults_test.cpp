@@ -139,19 +139,6 @@ protected:
         return outcome;
     }
 
-    // Every field is as before the run or as after the fault-free run.
-    void expectOnlyFaultFreeValues(const Outcome& faulty, const Outcome& faultFree,
-                                   const CardSnapshot& alsoAllowed) {
-        for (const auto& [name, value] : faulty.after) {
-            if (name == "uiSW12") continue;  // after a failed exchange it holds nothing of meaning
-            const auto allowed = alsoAllowed.find(name);
-            if (allowed != alsoAllowed.end() && allowed->second == value) continue;
-            EXPECT_TRUE(value == start_.at(name) || value == faultFree.after.at(name))
-                << name << " is \"" << value << "\"; before the run \"" << start_.at(name)
-                << "\", after a fault-free run \"" << faultFree.after.at(name) << "\"";
-        }
-    }
-
     void injectAtEachExchange(Fault fault, int64_t failure) {
         const Outcome faultFree = runWith([] {});
         ASSERT_GE(faultFree.result, 0) << "the fault-free run fails: " << pcscdouble::trace();
@@ -175,7 +162,7 @@ protected:
             if (rule.expected.sw12 >= 0) {
                 EXPECT_EQ(faulty.after.at("uiSW12"), std::to_string(rule.expected.sw12));
             }
-            expectOnlyFaultFreeValues(faulty, faultFree, rule.alsoAllowed);
+            expectOnlyFaultFreeValues(faulty.after, start_, faultFree.after, rule.alsoAllowed);
         }
     }
 
@@ -195,18 +182,6 @@ TEST_P(ExchangeFaults, FailedExchangeIsTheResult) {
 
 TEST_P(ExchangeFaults, CardPulledBeforeAnExchangeIsTheResult) {
     injectAtEachExchange(Fault::CardPulled, asResult(SCARD_W_REMOVED_CARD));
-}
-
-// The operations that talk to the card; the others make no exchange.
-std::vector<NamedOperation> operationsWithExchanges() {
-    const std::set<std::string_view> silent = {"ConnectReader",   "DisConnectReader", "ListReaders",
-                                               "CheckCardInsert", "GetReaderStatus",  "DisConnectCard",
-                                               "GetCardStatus",   "AuthenServer"};
-    std::vector<NamedOperation> talking;
-    for (const NamedOperation& operation : kOperations) {
-        if (!silent.contains(operation.name)) talking.push_back(operation);
-    }
-    return talking;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, ExchangeFaults, ::testing::ValuesIn(operationsWithExchanges()),

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "card/operations.h"
 
@@ -39,5 +42,17 @@ inline constexpr std::array<NamedOperation, 21> kOperations = {{
 }};
 
 inline const NamedOperation& operationAt(unsigned index) { return kOperations[index % kOperations.size()]; }
+
+// The operations that talk to the card; the others make no exchange.
+inline std::vector<NamedOperation> operationsWithExchanges() {
+    const std::set<std::string_view> silent = {"ConnectReader",   "DisConnectReader", "ListReaders",
+                                               "CheckCardInsert", "GetReaderStatus",  "DisConnectCard",
+                                               "GetCardStatus",   "AuthenServer"};
+    std::vector<NamedOperation> talking;
+    for (const NamedOperation& operation : kOperations) {
+        if (!silent.contains(operation.name)) talking.push_back(operation);
+    }
+    return talking;
+}
 
 }  // namespace webatm::testing

@@ -208,18 +208,6 @@ protected:
         return received.value_or(std::vector<Header>{});
     }
 
-    // Every field is as before the run or as after the fault-free run.
-    void expectOnlyFaultFreeValues(const Outcome& faulty, const Outcome& faultFree, const CardSnapshot& alsoAllowed) {
-        for (const auto& [name, value] : faulty.after) {
-            if (name == "uiSW12") continue;  // after a failed exchange it holds nothing of meaning
-            const auto allowed = alsoAllowed.find(name);
-            if (allowed != alsoAllowed.end() && allowed->second == value) continue;
-            EXPECT_TRUE(value == start_.at(name) || value == faultFree.after.at(name))
-                << name << " is \"" << value << "\"; before the run \"" << start_.at(name)
-                << "\", after a fault-free run \"" << faultFree.after.at(name) << "\"";
-        }
-    }
-
     cardsim::ControlClient control_{e2e::cardReader().controlSocket};
     CardSnapshot start_;
     static inline int pulls_ = 0;
@@ -247,20 +235,8 @@ TEST_P(PcscdPulls, CardPulledAtAnExchangeIsThePcscError) {
         const Rule rule = ruleFor(name, faultFree.headers, k, start_, faulty, faultFree);
         EXPECT_TRUE(rule.results.contains(faulty.result)) << "result " << faulty.result;
         if (rule.sw12 >= 0) EXPECT_EQ(faulty.sw12, rule.sw12);
-        expectOnlyFaultFreeValues(faulty, faultFree, rule.alsoAllowed);
+        expectOnlyFaultFreeValues(faulty.after, start_, faultFree.after, rule.alsoAllowed);
     }
-}
-
-// The operations that talk to the card; the others make no exchange.
-std::vector<NamedOperation> operationsWithExchanges() {
-    const std::set<std::string_view> silent = {"ConnectReader",   "DisConnectReader", "ListReaders",
-                                               "CheckCardInsert", "GetReaderStatus",  "DisConnectCard",
-                                               "GetCardStatus",   "AuthenServer"};
-    std::vector<NamedOperation> talking;
-    for (const NamedOperation& operation : kOperations) {
-        if (!silent.contains(operation.name)) talking.push_back(operation);
-    }
-    return talking;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, PcscdPulls, ::testing::ValuesIn(operationsWithExchanges()),
