@@ -34,7 +34,7 @@
 
 #include "bench/emulated_card.h"
 #include "bench/transmit_recorder.h"
-#include "host/browser.h"
+#include "browser/browser.h"
 #include "webatm/settings.h"
 
 namespace webatm::bench {

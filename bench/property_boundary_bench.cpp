@@ -29,8 +29,8 @@
 #include "bench/pair_table.h"
 #include "card/operations.h"
 #include "card/properties.h"
-#include "host/browser.h"
-#include "host/services.h"
+#include "browser/browser.h"
+#include "browser/services.h"
 #include "webatm/settings.h"
 
 namespace webatm::bench {

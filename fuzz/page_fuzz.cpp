@@ -13,7 +13,7 @@
 
 #include "fuzz/default_card.h"
 #include "fuzz/fuzz_input.h"
-#include "host/browser.h"
+#include "browser/browser.h"
 #include "tests/leaks/page_script.h"
 #include "tests/pcsc_double/cardsim_card.h"
 #include "tests/pcsc_double/pcsc_double.h"

@@ -73,7 +73,7 @@ if [ $setup -eq 1 ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$BUILD" --target "${TARGETS[@]}"
 fi
-for program in plugin/libnpwebatm.so host/webatm-browser bank/webatm-bank cardsim/webatm-cardsim \
+for program in plugin/libnpwebatm.so browser/webatm-browser bank/webatm-bank cardsim/webatm-cardsim \
                cardsim/webatm-cardsim-ctl tests/cardsim/webatm-pcsc-wait; do
   [ -e "$BUILD/$program" ] || { echo "demo: $BUILD/$program is missing; run without --no-setup" >&2; exit 2; }
 done
@@ -307,7 +307,7 @@ fi
 echo "demo: page $address"
 transcript=$run/transcript
 set +e
-"$BUILD/host/webatm-browser" --transcript --plugin "$BUILD/plugin/libnpwebatm.so" --url "$address" \
+"$BUILD/browser/webatm-browser" --transcript --plugin "$BUILD/plugin/libnpwebatm.so" --url "$address" \
   --server "$ROOT/examples/bank_server.sh" --values "$values" "$ROOT/examples/webatm_atm.html" \
   >"$transcript" 2>&1 </dev/null &
 browser_pid=$!

@@ -1,6 +1,6 @@
 // The session transcript's lines: result codes and uiSW12 with their
 // meanings from the one table, PIN fields never shown, refusals named.
-#include "host/call_transcript.h"
+#include "browser/call_transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/services.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

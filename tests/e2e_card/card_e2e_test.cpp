@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "host/browser.h"
+#include "browser/browser.h"
 #include "tests/card_access/server_answer.h"
 #include "tests/e2e/harness/virtual_reader.h"
 #include "webatm/settings.h"

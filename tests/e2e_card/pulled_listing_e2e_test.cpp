@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cardsim/control_client.h"
-#include "host/browser.h"
+#include "browser/browser.h"
 #include "tests/e2e/harness/virtual_reader.h"
 #include "webatm/settings.h"
 

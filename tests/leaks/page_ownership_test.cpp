@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz/default_card.h"
-#include "host/browser.h"
-#include "host/services.h"
+#include "browser/browser.h"
+#include "browser/services.h"
 #include "tests/leaks/page_script.h"
 #include "tests/pcsc_double/cardsim_card.h"
 #include "tests/pcsc_double/pcsc_double.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "card/properties.h"
-#include "host/value.h"
+#include "browser/value.h"
 #include "plugin/script_methods.h"
 #include "plugin/site_check.h"
 #include "tests/pcsc_double/pcsc_double.h"

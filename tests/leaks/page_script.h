@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "host/page.h"
+#include "browser/page.h"
 
 namespace webatm::testing {
 

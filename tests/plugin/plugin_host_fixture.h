@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/browser.h"
-#include "host/services.h"
+#include "browser/browser.h"
+#include "browser/services.h"
 #include "npapi/npfunctions.h"
 #include "tests/pcsc_double/pcsc_double.h"
 #include "webatm/settings.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/browser.h"
+#include "browser/browser.h"
 #include "webatm/settings.h"
 
 namespace webatm {

@@ -1,4 +1,4 @@
-#include "host/page_server.h"
+#include "browser/page_server.h"
 
 #include <cerrno>
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/value.h"
+#include "browser/value.h"
 #include "npapi/npruntime.h"
 
 namespace webatm::host {

@@ -1,11 +1,11 @@
-#include "host/page.h"
+#include "browser/page.h"
 
 #include <vector>
 
-#include "host/browser.h"
-#include "host/object_calls.h"
-#include "host/service_entries.h"
-#include "host/window_object.h"
+#include "browser/browser.h"
+#include "browser/object_calls.h"
+#include "browser/service_entries.h"
+#include "browser/window_object.h"
 
 namespace webatm::host {
 

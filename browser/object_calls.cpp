@@ -1,7 +1,7 @@
-#include "host/object_calls.h"
+#include "browser/object_calls.h"
 
-#include "host/service_entries.h"
-#include "host/services.h"
+#include "browser/service_entries.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

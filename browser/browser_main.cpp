@@ -21,10 +21,10 @@
 #include <vector>
 #include <unistd.h>
 
-#include "host/browser.h"
-#include "host/call_transcript.h"
-#include "host/html_page.h"
-#include "host/script_engine.h"
+#include "browser/browser.h"
+#include "browser/call_transcript.h"
+#include "browser/html_page.h"
+#include "browser/script_engine.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ fs::path ownDirectory() {
 }
 
 // The plug-in the build made: beside this command, or in the build tree's
-// plugin folder beside host/.
+// plugin folder beside browser/.
 std::string defaultPlugin() {
     if (const char* env = std::getenv("WEBATM_PLUGIN"); env && *env) return env;
     fs::path dir = ownDirectory();

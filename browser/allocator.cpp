@@ -5,8 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "host/service_entries.h"
-#include "host/services.h"
+#include "browser/service_entries.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

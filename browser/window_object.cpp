@@ -1,10 +1,10 @@
-#include "host/window_object.h"
+#include "browser/window_object.h"
 
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "host/services.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/services.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

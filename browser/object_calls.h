@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "host/value.h"
+#include "browser/value.h"
 #include "npapi/npruntime.h"
 
 namespace webatm::host {

@@ -1,4 +1,4 @@
-#include "host/call_transcript.h"
+#include "browser/call_transcript.h"
 
 #include <dlfcn.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "card/result_codes.h"
-#include "host/object_calls.h"
-#include "host/services.h"
+#include "browser/object_calls.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/value.h"
+#include "browser/value.h"
 #include "npapi/npfunctions.h"
 
 namespace webatm::host {

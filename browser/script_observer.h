@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "host/page_server.h"
-#include "host/value.h"
+#include "browser/page_server.h"
+#include "browser/value.h"
 #include "npapi/npruntime.h"
 
 namespace webatm::host {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/script_observer.h"
+#include "browser/script_observer.h"
 
 namespace webatm::host {
 

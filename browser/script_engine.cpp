@@ -1,14 +1,14 @@
-#include "host/script_engine.h"
+#include "browser/script_engine.h"
 
 #include <duktape.h>
 
 #include <cstdlib>
 
-#include "host/page_server.h"
-#include "host/script_bridge.h"
-#include "host/script_observer.h"
-#include "host/script_prelude.h"
-#include "host/services.h"
+#include "browser/page_server.h"
+#include "browser/script_bridge.h"
+#include "browser/script_observer.h"
+#include "browser/script_prelude.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

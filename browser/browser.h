@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/page.h"
-#include "host/services.h"
-#include "host/value.h"
+#include "browser/page.h"
+#include "browser/services.h"
+#include "browser/value.h"
 #include "npapi/npfunctions.h"
 
 namespace webatm::host {

@@ -1,4 +1,4 @@
-#include "host/script_prelude.h"
+#include "browser/script_prelude.h"
 
 namespace webatm::host {
 

@@ -1,8 +1,8 @@
-#include "host/value.h"
+#include "browser/value.h"
 
 #include <utility>
 
-#include "host/services.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 

@@ -1,12 +1,12 @@
-#include "host/script_bridge.h"
+#include "browser/script_bridge.h"
 
 #include <cmath>
 #include <climits>
 #include <vector>
 
-#include "host/object_calls.h"
-#include "host/script_observer.h"
-#include "host/services.h"
+#include "browser/object_calls.h"
+#include "browser/script_observer.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

@@ -1,9 +1,9 @@
 // The browser function table handed to NP_Initialize. The services this
 // browser does not offer (network streams, drawing, timers, Java, cookies,
 // menus, async surfaces) answer as a browser without them would.
-#include "host/services.h"
+#include "browser/services.h"
 
-#include "host/service_entries.h"
+#include "browser/service_entries.h"
 
 namespace webatm::host {
 namespace {

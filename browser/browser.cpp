@@ -1,10 +1,10 @@
-#include "host/browser.h"
+#include "browser/browser.h"
 
 #include <dlfcn.h>
 
 #include <vector>
 
-#include "host/window_object.h"
+#include "browser/window_object.h"
 
 namespace webatm::host {
 namespace {

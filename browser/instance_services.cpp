@@ -4,9 +4,9 @@
 #include <mutex>
 #include <utility>
 
-#include "host/page.h"
-#include "host/service_entries.h"
-#include "host/services.h"
+#include "browser/page.h"
+#include "browser/service_entries.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "host/service_entries.h"
-#include "host/services.h"
+#include "browser/service_entries.h"
+#include "browser/services.h"
 
 namespace webatm::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/html_page.h"
+#include "browser/html_page.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "host/browser.h"
+#include "browser/browser.h"
 
 namespace webatm::host {
 namespace {
