@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "plugin/site_check.h"
+#include "service/site_check.h"
 #include "webatm/settings.h"
 
 namespace {

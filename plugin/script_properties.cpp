@@ -7,8 +7,9 @@
 #include "plugin/boundary.h"
 #include "plugin/identifier_slots.h"
 #include "plugin/npn_gate.h"
-#include "plugin/site_check.h"
+#include "plugin/object_page_check.h"
 #include "plugin/variant_convert.h"
+#include "service/property_access.h"
 
 namespace webatm {
 
@@ -16,18 +17,12 @@ namespace {
 
 IdentifierSlots<kPropertyCount> propertySlots;
 
-// The outcome of the site check may be read by any page.
-bool openToEverySite(const Property& property) {
-    return std::string_view(property.name) == "SupportURL";
-}
-
-// The property the object may use under that name, or nullptr.
-const Property* usableProperty(NPObject* object, NPIdentifier name) {
+// The property the object may use under that name that way, or nullptr.
+const Property* objectProperty(NPObject* object, NPIdentifier name, PropertyAccess access) {
     int index = propertySlots.find(name);
     if (index < 0) return nullptr;
     const Property& property = scriptProperties()[static_cast<std::size_t>(index)];
-    if (!openToEverySite(property) && !objectPageAllowed(object)) return nullptr;
-    return &property;
+    return usableProperty(property, objectPageAllowed(object), access);
 }
 
 bool readProperty(const Property& property, NPVariant& result) {
@@ -68,14 +63,14 @@ bool scriptableHasProperty(NPObject*, NPIdentifier name) { return propertySlots.
 
 bool scriptableGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
     return catchAtBoundary(false, [&] {
-        const Property* property = usableProperty(object, name);
+        const Property* property = objectProperty(object, name, PropertyAccess::Read);
         return property && readProperty(*property, *result);
     });
 }
 
 bool scriptableSetProperty(NPObject* object, NPIdentifier name, const NPVariant* value) {
     return catchAtBoundary(false, [&] {
-        const Property* property = usableProperty(object, name);
+        const Property* property = objectProperty(object, name, PropertyAccess::Write);
         return property && writeProperty(*property, *value);
     });
 }

@@ -19,7 +19,7 @@
 #include "card/operations.h"
 #include "card/properties.h"
 #include "card/result_codes.h"
-#include "plugin/script_methods.h"
+#include "service/method_table.h"
 #include "tests/docs/markdown_tables.h"
 #include "webatm/settings.h"
 

@@ -8,8 +8,8 @@
 
 #include "card/properties.h"
 #include "browser/value.h"
-#include "plugin/script_methods.h"
-#include "plugin/site_check.h"
+#include "service/method_table.h"
+#include "service/site_check.h"
 #include "tests/pcsc_double/pcsc_double.h"
 #include "webatm/settings.h"
 
@@ -92,13 +92,6 @@ void checkWrite(bool admitted, const std::string& name, bool accepted) {
     if (accepted && (!property || !openToThePage(admitted, *property))) {
         violated("\"" + name + "\" takes a write, but is no property or closed to this page");
     }
-}
-
-const ScriptMethod* findMethod(const std::string& name) {
-    for (const ScriptMethod& method : scriptMethods()) {
-        if (name == method.name) return &method;
-    }
-    return nullptr;
 }
 
 // A method with a card operation gives back an Int32, any other name

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "plugin/site_check.h"
-#include "plugin/uri_host.h"
+#include "service/site_check.h"
+#include "service/uri_host.h"
 
 namespace webatm {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/uri_host.h"
+#include "service/uri_host.h"
 
 #include <arpa/inet.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "card/operations.h"
-#include "plugin/script_methods.h"
+#include "service/method_table.h"
 
 namespace webatm {
 namespace {

@@ -1,10 +1,10 @@
-// The site restriction: only pages of the allowed host may use the card.
+// The site rule: only pages of the allowed host may use the card. Both
+// faces check a page's address (the plug-in) or origin (the native host)
+// with it.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "npapi/npruntime.h"
 
 namespace webatm {
 
@@ -17,8 +17,7 @@ std::string toupper2(std::string_view text);
 // without a host or one that breaks the URI grammar.
 bool CheckURL(std::string_view pageAddress, std::string_view allowedHost);
 
-// The check for the page that owns this plug-in object, against the
-// configured allowed host.
-bool objectPageAllowed(const NPObject* object);
+// CheckURL against the allowed host of the build settings.
+bool pageAddressAllowed(std::string_view pageAddress);
 
 }  // namespace webatm

@@ -1,7 +1,6 @@
-#include "plugin/site_check.h"
+#include "service/site_check.h"
 
-#include "plugin/scriptable_object.h"
-#include "plugin/uri_host.h"
+#include "service/uri_host.h"
 #include "webatm/settings.h"
 
 namespace webatm {
@@ -19,8 +18,8 @@ bool CheckURL(std::string_view pageAddress, std::string_view allowedHost) {
     return host && toupper2(*host) == toupper2(allowedHost);
 }
 
-bool objectPageAllowed(const NPObject* object) {
-    return CheckURL(pageAddressOf(object), settings::kAllowURL);
+bool pageAddressAllowed(std::string_view pageAddress) {
+    return CheckURL(pageAddress, settings::kAllowURL);
 }
 
 }  // namespace webatm
