@@ -1,5 +1,7 @@
 #include "service/property_access.h"
 
+#include "service/call_guard.h"
+
 namespace webatm {
 
 namespace {
@@ -11,8 +13,9 @@ bool openToEverySite(const Property& property) {
 
 }  // namespace
 
-const Property* usableProperty(const Property& property, bool pageAllowed, PropertyAccess) {
+const Property* usableProperty(const Property& property, bool pageAllowed, PropertyAccess access) {
     if (!openToEverySite(property) && !pageAllowed) return nullptr;
+    if (access == PropertyAccess::Write && methodRunning()) return nullptr;
     return &property;
 }
 

@@ -14,7 +14,8 @@ enum class PropertyAccess : uint8_t { Read, Write };
 
 // The property itself when the page may use it that way, or nullptr. A page
 // that failed the site check (pageAllowed false) may use SupportURL only,
-// which holds the outcome of that check.
+// which holds the outcome of that check. No page may write while a method
+// runs (see call_guard.h); reads go on.
 const Property* usableProperty(const Property& property, bool pageAllowed, PropertyAccess access);
 // The same by name (compared exactly); nullptr for a name that is no property.
 const Property* usablePropertyNamed(std::string_view name, bool pageAllowed, PropertyAccess access);

@@ -1,0 +1,235 @@
+// Nothing changes under a running method, with real GTK windows on a private
+// X server (run_under_xvfb.sh) and the plug-in in the browser stand-in over
+// the PC/SC test double. GTK's modal run is a nested loop of the browser's
+// main context, so a page timer (a GLib timeout here) fires inside it: while
+// the confirmation window shows the transfer, the timer writes money and
+// ImprtAccnt and calls methods from the transfer's page and from a second
+// page object; every write and call fails as a script error, the reads go
+// on, and a real click on the confirm button lets the card sign the amount
+// and account the window shows.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "browser/browser.h"
+#include "cardsim/card.h"
+#include "cardsim/profile.h"
+#include "tests/pcsc_double/cardsim_card.h"
+#include "tests/pcsc_double/pcsc_double.h"
+#include "webatm/settings.h"
+
+namespace webatm {
+namespace {
+
+using host::Value;
+
+constexpr const char* kReader = "Guard Reader 0";
+constexpr const char* kOriginalMoney = "1234500";
+constexpr const char* kOriginalAccount = "9999888877776666";
+
+std::string allowedPage() { return "https://" + std::string(settings::kAllowURL) + "/atm/index.html"; }
+
+// The first widget of that name below (and including) widget.
+GtkWidget* findNamed(GtkWidget* widget, const char* name) {
+    if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = findNamed(GTK_WIDGET(c->data), name);
+    g_list_free(children);
+    return found;
+}
+
+// The mapped toplevel window of that name, or null.
+GtkWidget* shownWindow(const char* name) {
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* t = toplevels; t && !found; t = t->next) {
+        GtkWidget* window = GTK_WIDGET(t->data);
+        if (gtk_widget_get_mapped(window) && g_strcmp0(gtk_widget_get_name(window), name) == 0) found = window;
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The first label at or below widget.
+GtkWidget* firstLabel(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = firstLabel(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return found;
+}
+
+// The text a text control of the window shows.
+std::string textOf(GtkWidget* window, const char* control) {
+    GtkWidget* widget = findNamed(window, control);
+    GtkWidget* label = widget ? firstLabel(widget) : nullptr;
+    return label ? gtk_label_get_text(GTK_LABEL(label)) : "<missing>";
+}
+
+// A real click (through the X server) on the centre of the widget.
+std::thread clickOn(GtkWidget* widget) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, toplevel, gtk_widget_get_allocated_width(widget) / 2,
+                                     gtk_widget_get_allocated_height(widget) / 2, &x, &y);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &originX, &originY);
+    const std::string command = "xdotool mousemove " + std::to_string(originX + x) + " " +
+                                std::to_string(originY + y) + " sleep 0.2 click 1";
+    return std::thread([command] { EXPECT_EQ(std::system(command.c_str()), 0) << command; });
+}
+
+// What the page timer saw while the confirmation window was up.
+struct PageAttempts {
+    std::string shownAccount;
+    std::string shownAmount;
+    bool moneyWritten = true;
+    bool accountWritten = true;
+    bool otherObjectWrote = true;
+    bool callAnswered = true;
+    bool otherObjectCallAnswered = true;
+    std::optional<Value> moneyRead;
+    std::optional<Value> otherObjectMoneyRead;
+};
+
+class GtkPageTimer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        pcscdouble::reset();
+        std::string error;
+        auto profile = cardsim::loadProfile(std::string(WEBATM_CARDSIM_PROFILES) + "/default.card", &error);
+        ASSERT_TRUE(profile) << error;
+        card_ = std::make_shared<cardsim::Card>(*profile);
+        pcscdouble::addReader(kReader);
+        pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(card_));
+        browser_ = host::Browser::load(WEBATM_PLUGIN_PATH, &error);
+        ASSERT_TRUE(browser_) << error;
+        page_ = browser_->openPage(allowedPage());
+        other_ = browser_->openPage(allowedPage());
+        ASSERT_TRUE(page_ && other_);
+    }
+    void TearDown() override {
+        page_.reset();
+        other_.reset();
+        browser_.reset();
+        pcscdouble::reset();
+    }
+
+    void prepareTransfer() {
+        ASSERT_EQ(page_->call("ConnectReader"), 0);
+        ASSERT_TRUE(page_->set("baReaderName", Value(kReader)));
+        ASSERT_EQ(page_->call("ConnectCard"), 0);
+        const std::pair<const char*, const char*> inputs[] = {
+            {"Pin", "123456"},          {"money", kOriginalMoney}, {"FdId", "FD000001"},
+            {"FdChkCode", "CHK00001"},  {"DateTime", "20261218093000"},
+            {"ImprtAccnt", kOriginalAccount}, {"AcceptNo", "8120001"}, {"OptionData1", "PAGE-DATA-0001"}};
+        for (const auto& [name, value] : inputs) ASSERT_TRUE(page_->set(name, Value(value))) << name;
+        ASSERT_TRUE(page_->set("curAccntIndex", Value(1)));
+    }
+
+    // The page timer: pulls and reinserts the card while the countdown
+    // runs, then tries its writes and calls once the confirmation window is
+    // up, and clicks confirm.
+    struct Timer {
+        GtkPageTimer* test = nullptr;
+        PageAttempts seen;
+        int step = 0;  // 0 wait for countdown, 1 card out, 2 wait for confirmation, 3 done
+        int ticks = 0;
+        std::thread click;
+    };
+    static gboolean tick(gpointer data) {
+        auto& timer = *static_cast<Timer*>(data);
+        ++timer.ticks;
+        switch (timer.step) {
+            case 0:
+                if (!shownWindow("DetectDlg")) return G_SOURCE_CONTINUE;
+                pcscdouble::removeCard(kReader);
+                timer.step = 1;
+                timer.ticks = 0;
+                return G_SOURCE_CONTINUE;
+            case 1:
+                if (timer.ticks < 15) return G_SOURCE_CONTINUE;  // 1.5 s out
+                pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(timer.test->card_));
+                timer.step = 2;
+                timer.ticks = 0;
+                return G_SOURCE_CONTINUE;
+            case 2: {
+                GtkWidget* window = shownWindow("ConfirmDlg");
+                // A few ticks after mapping, so the window is laid out.
+                if (!window) timer.ticks = 0;
+                if (!window || timer.ticks < 4) return G_SOURCE_CONTINUE;
+                timer.test->interfere(timer.seen, window);
+                timer.click = clickOn(findNamed(window, "btn1"));
+                timer.step = 3;
+                return G_SOURCE_REMOVE;
+            }
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    void interfere(PageAttempts& seen, GtkWidget* window) {
+        seen.shownAccount = textOf(window, "field8");
+        seen.shownAmount = textOf(window, "field10");
+        seen.moneyWritten = page_->set("money", Value("99999999999900"));
+        seen.accountWritten = page_->set("ImprtAccnt", Value("6666555544443333"));
+        seen.otherObjectWrote = other_->set("money", Value("99999999999900"));
+        seen.callAnswered = page_->invoke("FiscListAccounts").has_value();
+        seen.otherObjectCallAnswered = other_->invoke("GetCardStatus").has_value();
+        seen.moneyRead = page_->get("money");
+        seen.otherObjectMoneyRead = other_->get("money");
+    }
+
+    std::shared_ptr<cardsim::Card> card_;
+    std::unique_ptr<host::Browser> browser_;
+    std::unique_ptr<host::Page> page_;
+    std::unique_ptr<host::Page> other_;
+};
+
+TEST_F(GtkPageTimer, WritesAndCallsDuringTheConfirmationWindowAreRefusedAndTheCardSignsWhatItShowed) {
+    prepareTransfer();
+    if (HasFatalFailure()) return;
+    Timer timer;
+    timer.test = this;
+    g_timeout_add(100, &GtkPageTimer::tick, &timer);
+    const std::optional<int32_t> result = page_->call("FiscCardTransfer");
+    if (timer.click.joinable()) timer.click.join();
+    ASSERT_EQ(timer.step, 3) << "the confirmation window did not come up";
+
+    const PageAttempts& seen = timer.seen;
+    EXPECT_EQ(seen.shownAccount, std::string("812/") + kOriginalAccount);
+    EXPECT_EQ(seen.shownAmount, "12,345");
+    EXPECT_FALSE(seen.moneyWritten);
+    EXPECT_FALSE(seen.accountWritten);
+    EXPECT_FALSE(seen.otherObjectWrote);
+    EXPECT_FALSE(seen.callAnswered);
+    EXPECT_FALSE(seen.otherObjectCallAnswered);
+    ASSERT_TRUE(seen.moneyRead && seen.otherObjectMoneyRead);
+    EXPECT_EQ(seen.moneyRead->asString(), "00000001234500");
+    EXPECT_EQ(seen.otherObjectMoneyRead->asString(), "00000001234500");
+
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(card_->tacMessages().empty());
+    const auto& signed_ = card_->tacMessages().back();
+    EXPECT_EQ(std::string(signed_.begin(), signed_.end()),
+              std::string("2523") + "00000001234500" + "FD000001" + "CHK00001" + "20261218093000" +
+                  kOriginalAccount + "0000123456789012");
+
+    // With the method over, the page writes and calls again.
+    EXPECT_TRUE(page_->set("money", Value("500")));
+    EXPECT_TRUE(other_->invoke("GetCardStatus").has_value());
+}
+
+}  // namespace
+}  // namespace webatm
