@@ -1,14 +1,15 @@
 // webatm-browser: runs a page in the browser stand-in against the plug-in.
 //
 //   webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]
-//                  [--transcript] [--values FILE] PAGE
+//                  [--transcript] [--values FILE] [--person SCRIPT] PAGE
 //
-// PAGE is an HTML file (its inline scripts run, its <embed>/<object> of the
-// plug-in's type is the plug-in instance, then its load handlers) or a
-// JavaScript file (the plug-in object is `plugin`, and the element `ID`).
-// XMLHttpRequest goes to CMD (see page_server.h). --transcript writes every
-// call on the plug-in object and every server request to standard output
-// (call_transcript.h).
+// PAGE is an HTML file (its scripts run, inline and local external ones,
+// classic and modules; its <embed>/<object> of the plug-in's type is the
+// plug-in instance; then its load handlers, its timers and the person's
+// clicks) or a JavaScript file (the plug-in object is `plugin`, and the
+// element `ID`). XMLHttpRequest and fetch go to CMD (see page_server.h).
+// --transcript writes every call on the plug-in object and every server
+// request to standard output (call_transcript.h).
 // Exit status: 0, 1 after a script error, 2 when the page could not be run.
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "browser/browser.h"
 #include "browser/call_transcript.h"
 #include "browser/html_page.h"
+#include "browser/person_clicks.h"
 #include "browser/script_engine.h"
 
 namespace {
@@ -42,13 +44,17 @@ struct Options {
     std::string id = "plugin";
     std::string server;
     std::string values;
+    std::string person;
+    bool personGiven = false;
     bool transcript = false;
+    bool help = false;
     std::string page;
 };
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to) {
+    std::fprintf(to,
                  "usage: webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]\n"
+                 "                      [--transcript] [--values FILE] [--person SCRIPT]\n"
                  "                      PAGE.html|SCRIPT.js\n"
                  "  --plugin  the plug-in library (default: $WEBATM_PLUGIN, else %s\n"
                  "            next to this command or in ../plugin/ of it)\n"
@@ -61,7 +67,15 @@ void usage() {
                  "            writes and every server request to standard output\n"
                  "  --values  a file of ID=VALUE lines: the initial values of the page's\n"
                  "            elements, over those of the page (a PIN stays off the command\n"
-                 "            line: --values /dev/stdin)\n",
+                 "            line: --values /dev/stdin)\n"
+                 "  --person  what the person does, items separated by ';':\n"
+                 "            click=ID,ID...  clicks the page's elements of these ids, in\n"
+                 "                            order, each once the page is idle;\n"
+                 "            the other items are for the plug-in's windows (WEBATM_PERSON,\n"
+                 "            for example countdown=pull@3,insert@6;confirm=move,confirm)\n"
+                 "  --help    this text\n"
+                 "Exit status: 0 when the page ran, 1 after an uncaught script error or a\n"
+                 "click that could not be made, 2 when the page could not be run.\n",
                  kPluginFile);
 }
 
@@ -83,10 +97,15 @@ bool parse(int argc, char** argv, Options& o) {
             if (!value(o.server)) return false;
         } else if (arg == "--values") {
             if (!value(o.values)) return false;
+        } else if (arg == "--person") {
+            if (!value(o.person)) return false;
+            o.personGiven = true;
         } else if (arg == "--transcript") {
             o.transcript = true;
-        } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-') ||
-                   !o.page.empty()) {
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return true;
+        } else if ((!arg.empty() && arg[0] == '-') || !o.page.empty()) {
             return false;
         } else {
             o.page = arg;
@@ -151,7 +170,47 @@ std::unique_ptr<Page> openPage(Browser& browser, const std::string& url, const H
     return browser.openPage(std::move(options));
 }
 
-int runPage(const Options& o, const std::string& text, const std::string& values) {
+bool isRemote(const std::string& src) {
+    return src.starts_with("//") || src.find("://") != std::string::npos;
+}
+
+// The page's scripts in the order a browser runs them: classic ones as they
+// come, modules after them. External scripts are read from beside the page;
+// those of another site are not run.
+void runScripts(ScriptEngine& engine, const HtmlPage& html, const std::string& pagePath) {
+    std::string name = fs::path(pagePath).filename().string();
+    fs::path folder = fs::path(pagePath).parent_path();
+    for (bool modules : {false, true}) {
+        for (const HtmlScript& s : html.scripts) {
+            if (s.module != modules) continue;
+            if (s.src.empty()) {
+                if (s.module)
+                    engine.runModule(s.source, name, s.line, folder.string());
+                else
+                    engine.run(s.source, name, s.line);
+                continue;
+            }
+            if (isRemote(s.src)) {
+                std::fprintf(stderr, "webatm-browser: not run: external script %s\n", s.src.c_str());
+                continue;
+            }
+            fs::path file = (folder / s.src).lexically_normal();
+            std::string text;
+            if (!readFile(file.string(), text)) {
+                std::fprintf(stderr, "webatm-browser: not run: external script %s (cannot read %s)\n",
+                             s.src.c_str(), file.c_str());
+                continue;
+            }
+            if (s.module)
+                engine.runModuleFile(file.string());
+            else
+                engine.run(text, file.filename().string());
+        }
+    }
+}
+
+int runPage(const Options& o, const std::string& text, const std::string& values,
+            const PersonScript& person) {
     std::string error;
     // The process ends with the page, so the library stays mapped to the end:
     // unloading it first would only orphan its libraries' start-up memory.
@@ -168,15 +227,14 @@ int runPage(const Options& o, const std::string& text, const std::string& values
         html = parseHtml(text, kMimeType);
         for (const std::string& s : html.skipped)
             std::fprintf(stderr, "webatm-browser: not run: %s\n", s.c_str());
-        for (const HtmlElement& e : html.elementsWithId)
-            if (auto v = e.attribute("value")) script.initialValues.emplace_back(*e.attribute("id"), *v);
+        script.elements = html.elements;
         if (html.plugin) {
             script.pluginId = html.plugin->attribute("id").value_or("");
             script.pluginGlobal = script.pluginId;  // named access, as browsers give it
         }
     } else {
-        html.scripts.push_back({text, 1});
-        html.plugin = HtmlElement{"embed", {{"type", kMimeType}, {"id", o.id}}};
+        html.scripts.push_back({text, "", false, 1});
+        html.plugin = HtmlElement{"embed", {{"type", kMimeType}, {"id", o.id}}, ""};
         script.pluginId = o.id;
         script.pluginGlobal = "plugin";
     }
@@ -199,11 +257,18 @@ int runPage(const Options& o, const std::string& text, const std::string& values
     int errors = 0;
     {
         ScriptEngine engine(script);
-        std::string name = fs::path(o.page).filename().string();
-        for (const HtmlScript& s : html.scripts)
-            engine.run(std::string(static_cast<std::size_t>(s.line - 1), '\n') + s.source, name);
+        if (isHtml(o.page))
+            runScripts(engine, html, o.page);
+        else
+            engine.run(text, fs::path(o.page).filename().string());
         engine.fireLoad(html.bodyOnload);
-        errors = engine.errors();
+        engine.runEventLoop();
+        int refusedClicks = 0;
+        for (const std::string& id : person.clicks) {
+            if (!engine.click(id)) ++refusedClicks;
+            engine.runEventLoop();
+        }
+        errors = engine.errors() + refusedClicks;
     }
     page.reset();
     browser.reset();
@@ -215,8 +280,21 @@ int runPage(const Options& o, const std::string& text, const std::string& values
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        usage();
+        usage(stderr);
         return kCannotRun;
+    }
+    if (o.help) {
+        usage(stdout);
+        return 0;
+    }
+    PersonScript person;
+    if (o.personGiven) {
+        person = splitPersonScript(o.person);
+        // The plug-in's windows read their part when they open.
+        if (person.windows.empty())
+            unsetenv("WEBATM_PERSON");
+        else
+            setenv("WEBATM_PERSON", person.windows.c_str(), 1);
     }
     if (o.plugin.empty()) o.plugin = defaultPlugin();
     std::string text;
@@ -230,5 +308,5 @@ int main(int argc, char** argv) {
         return kCannotRun;
     }
     if (o.url.empty()) o.url = "file://" + fs::absolute(o.page).lexically_normal().string();
-    return runPage(o, text, values);
+    return runPage(o, text, values, person);
 }

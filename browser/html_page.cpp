@@ -38,6 +38,12 @@ std::string decodeEntities(std::string_view s) {
     return out;
 }
 
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string_view html) : html_(html) {}
@@ -76,6 +82,12 @@ public:
         pos_ += text.size();
         skipPast('>');
         return text;
+    }
+
+    // The text up to the next tag, without moving on.
+    std::string textAhead() const {
+        std::size_t lt = html_.find('<', pos_);
+        return decodeEntities(trimmed(html_.substr(pos_, (lt == std::string_view::npos ? html_.size() : lt) - pos_)));
     }
 
     int lineAt() const {
@@ -143,7 +155,7 @@ bool isJavaScript(const HtmlElement& script) {
     if (!type || type->empty()) return true;
     std::string t = lower(*type);
     return t == "text/javascript" || t == "application/javascript" || t == "text/ecmascript" ||
-           t == "application/ecmascript";
+           t == "application/ecmascript" || t == "module";
 }
 
 }  // namespace
@@ -161,19 +173,23 @@ HtmlPage parseHtml(std::string_view html, std::string_view pluginMimeType) {
     HtmlElement element;
     while (!scanner.atEnd()) {
         if (!scanner.nextStartTag(element)) continue;
-        if (element.attribute("id")) page.elementsWithId.push_back(element);
         if (element.tag == "script") {
             int line = scanner.lineAt();
             std::string_view text = scanner.rawTextUntil("</script");
-            if (element.attribute("src")) {
-                page.skipped.push_back("external script " + *element.attribute("src"));
-            } else if (!isJavaScript(element)) {
+            if (!isJavaScript(element)) {
                 page.skipped.push_back("script of type " + *element.attribute("type"));
-            } else {
-                page.scripts.push_back({std::string(text), line});
+                continue;
             }
-        } else if ((element.tag == "embed" || element.tag == "object") && !page.plugin &&
-                   lower(element.attribute("type").value_or("")) == mime) {
+            HtmlScript script{std::string(text), element.attribute("src").value_or(""),
+                              lower(element.attribute("type").value_or("")) == "module", line};
+            if (!script.src.empty()) script.source.clear();
+            page.scripts.push_back(std::move(script));
+            continue;
+        }
+        element.text = scanner.textAhead();
+        page.elements.push_back(element);
+        if ((element.tag == "embed" || element.tag == "object") && !page.plugin &&
+            lower(element.attribute("type").value_or("")) == mime) {
             page.plugin = element;
         } else if (element.tag == "body") {
             page.bodyOnload = element.attribute("onload").value_or("");

@@ -1,0 +1,116 @@
+// The page script engine over the minimal plug-in: every reference and every
+// block the script takes is given back when the engine ends, and a page's
+// own object held by the plug-in answers nothing after that.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/script_engine.h"
+
+namespace webatm::host {
+namespace {
+
+class ScriptOnFakePlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        browser = Browser::load(FAKE_PLUGIN_PATH, &error);
+        ASSERT_TRUE(browser) << error;
+        page = browser->openPage("https://one.example/");
+        ASSERT_TRUE(page);
+        baseline = liveBlocks();
+        references = page->object()->referenceCount;
+        out = std::tmpfile();
+        err = std::tmpfile();
+        script.plugin = page->object();
+        script.pluginId = "plugin";
+        script.pluginGlobal = "plugin";
+    }
+    void TearDown() override {
+        std::fclose(out);
+        std::fclose(err);
+    }
+    static std::string text(std::FILE* f) {
+        std::rewind(f);
+        std::string s;
+        for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+        return s;
+    }
+    std::unique_ptr<Browser> browser;
+    std::unique_ptr<Page> page;
+    std::size_t baseline = 0;
+    uint32_t references = 0;  // the page's and the plug-in's own
+    ScriptPage script;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+};
+
+TEST_F(ScriptOnFakePlugin, GivesBackEveryReferenceAndBlockWhenItEnds) {
+    {
+        ScriptEngine engine(script, out, err);
+        ASSERT_TRUE(engine.run(R"(
+            const kept = [];
+            for (let i = 0; i < 50; ++i) {
+                kept.push(plugin.url, plugin.count, plugin);   // texts, method functions, the object
+                plugin.stored = plugin;
+                kept.push(plugin.stored);                      // the object handed back
+            }
+            plugin.stored = null;
+            console.log(`${kept.length} ${plugin.count(1, 2)}`);
+        )", "refs.js"));
+        EXPECT_GT(page->object()->referenceCount, 50u);
+    }
+    EXPECT_EQ(text(out), "200 2\n");
+    EXPECT_EQ(text(err), "");
+    EXPECT_EQ(page->object()->referenceCount, references);
+    EXPECT_EQ(liveBlocks(), baseline);
+}
+
+TEST_F(ScriptOnFakePlugin, APageObjectTheScriptEndedAnswersNothing) {
+    {
+        ScriptEngine engine(script, out, err);
+        ASSERT_TRUE(engine.run(R"(
+            const own = { a: 'text' };
+            plugin.stored = own;
+            console.log(plugin.storedType, plugin.stored === own, plugin.stored.a);
+        )", "own.js"));
+        std::optional<Value> stored = page->get("stored");
+        ASSERT_TRUE(stored && stored->isObject());
+        NPVariant a;
+        const NPNetscapeFuncs& f = browserFunctions();
+        ASSERT_TRUE(f.getproperty(nullptr, stored->asObject(), f.getstringidentifier("a"), &a));
+        EXPECT_EQ(Value::fromVariant(a), Value("text"));
+        f.releasevariantvalue(&a);
+    }
+    EXPECT_EQ(text(out), "Object true text\n");
+    std::optional<Value> stored = page->get("stored");
+    ASSERT_TRUE(stored && stored->isObject());
+    const NPNetscapeFuncs& f = browserFunctions();
+    EXPECT_FALSE(f.hasproperty(nullptr, stored->asObject(), f.getstringidentifier("a")));
+    ASSERT_TRUE(page->set("stored", Value()));
+    EXPECT_EQ(liveBlocks(), baseline);
+}
+
+TEST_F(ScriptOnFakePlugin, TimersPromisesAndErrorsInTheirOrder) {
+    ScriptEngine engine(script, out, err);
+    ASSERT_TRUE(engine.run(R"(
+        const order = [];
+        setTimeout(() => order.push('timer 20'), 20);
+        setTimeout(() => order.push('timer 0'), 0);
+        const every = setInterval(() => { order.push('interval'); if (order.length > 4) clearInterval(every); }, 1);
+        Promise.resolve().then(() => order.push('microtask'));
+        (async () => { await new Promise((r) => setTimeout(r, 5)); order.push('awaited'); })();
+        setTimeout(() => console.log(order.join(', ')), 40);
+        setTimeout(async () => { await null; throw new Error('late'); }, 30);
+        order.push('script');
+    )", "timers.js", 7));
+    engine.runEventLoop();
+    EXPECT_EQ(text(out), "script, microtask, timer 0, interval, interval, awaited, timer 20\n");
+    EXPECT_EQ(text(err), "uncaught (in promise) Error: late (timers.js:15)\n");
+    EXPECT_EQ(engine.errors(), 1);
+}
+
+}  // namespace
+}  // namespace webatm::host
