@@ -1,8 +1,9 @@
 // The site check against a second reading of the address, written here from
 // RFC 3986 on its own: the generic split of Appendix B by regular
 // expression, then the ABNF of scheme, userinfo, host and port. The check
-// must admit an address exactly when this reading finds a well-formed
-// authority whose host equals the allowed host (ASCII case ignored).
+// must admit an address exactly when this reading finds the scheme https
+// and a well-formed authority whose host equals the allowed host (ASCII case
+// ignored in both).
 //
 // Only a registered name can equal the allowed host, so an IP literal needs
 // no validation of its own here: it can never be admitted.
@@ -58,7 +59,7 @@ bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// True when the address, read by RFC 3986, has a well-formed scheme and
+// True when the address, read by RFC 3986, has the scheme https and an
 // authority whose host is a registered name equal to allowed.
 bool admittedByRfc(const std::string& address, const std::string& allowed) {
     // Appendix B; [\s\S] so that line ends and NULs are ordinary bytes.
@@ -72,6 +73,7 @@ bool admittedByRfc(const std::string& address, const std::string& allowed) {
     for (unsigned char c : scheme) {
         if (!(alpha(c) || digit(c) || c == '+' || c == '-' || c == '.')) return false;
     }
+    if (!sameIgnoringAsciiCase(scheme, "https")) return false;
     std::string authority = pieces[4];
     const std::size_t at = authority.rfind('@');
     if (at != std::string::npos) {

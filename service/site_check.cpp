@@ -14,8 +14,9 @@ std::string toupper2(std::string_view text) {
 }
 
 bool CheckURL(std::string_view pageAddress, std::string_view allowedHost) {
+    std::optional<std::string_view> scheme = uriScheme(pageAddress);
     std::optional<std::string_view> host = uriHost(pageAddress);
-    return host && toupper2(*host) == toupper2(allowedHost);
+    return scheme && host && toupper2(*scheme) == "HTTPS" && toupper2(*host) == toupper2(allowedHost);
 }
 
 bool pageAddressAllowed(std::string_view pageAddress) {

@@ -1,6 +1,6 @@
-// The site rule: only pages of the allowed host may use the card. Both
-// faces check a page's address (the plug-in) or origin (the native host)
-// with it.
+// The site rule: only pages of the allowed host, served over https, may
+// use the card. Both faces check a page's address (the plug-in) or origin
+// (the native host) with it.
 #pragma once
 
 #include <string>
@@ -12,9 +12,11 @@ namespace webatm {
 // other byte is unchanged.
 std::string toupper2(std::string_view text);
 
-// True when the host of the page address (RFC 3986) equals allowedHost,
-// ASCII letters compared without regard to case. False for an address
-// without a host or one that breaks the URI grammar.
+// True when the page address (RFC 3986) has the scheme https and a host
+// equal to allowedHost, ASCII letters of both compared without regard to
+// case. False for any other scheme (a plain http page of the allowed host
+// can be served by anyone on the network path), for an address without a
+// host and for one that breaks the URI grammar.
 bool CheckURL(std::string_view pageAddress, std::string_view allowedHost);
 
 // CheckURL against the allowed host of the build settings.

@@ -87,12 +87,18 @@ std::optional<std::string_view> hostOfHostPort(std::string_view hostPort) {
 
 }  // namespace
 
-std::optional<std::string_view> uriHost(std::string_view address) {
+std::optional<std::string_view> uriScheme(std::string_view address) {
     std::size_t colon = address.find(':');
     if (colon == std::string_view::npos || !validScheme(address.substr(0, colon))) {
         return std::nullopt;
     }
-    std::string_view rest = address.substr(colon + 1);
+    return address.substr(0, colon);
+}
+
+std::optional<std::string_view> uriHost(std::string_view address) {
+    std::optional<std::string_view> scheme = uriScheme(address);
+    if (!scheme) return std::nullopt;
+    std::string_view rest = address.substr(scheme->size() + 1);
     if (rest.substr(0, 2) != "//") return std::nullopt;
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));

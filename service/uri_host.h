@@ -1,4 +1,4 @@
-// The host component of an absolute URI, after RFC 3986.
+// The scheme and the host component of an absolute URI, after RFC 3986.
 #pragma once
 
 #include <optional>
@@ -14,5 +14,10 @@ namespace webatm {
 // "%", a non-digit port, a byte outside ASCII): an address a browser might
 // read differently is never taken apart.
 std::optional<std::string_view> uriHost(std::string_view address);
+
+// The scheme of address: what comes before the first ":", when it is a
+// well-formed scheme (a letter, then letters, digits, "+", "-", "."), as
+// written (not case-folded). Nothing otherwise.
+std::optional<std::string_view> uriScheme(std::string_view address);
 
 }  // namespace webatm

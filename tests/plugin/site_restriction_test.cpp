@@ -98,6 +98,10 @@ TEST_F(SiteRestriction, PageAddressesAsTheBrowserGivesThem) {
         {"https://other.example/?site=" + host, false},
         {"https://" + host + "@other.example/", false},
         {"https://" + host + ".other.example/", false},
+        {"HtTpS://" + host + "/atm/", true},
+        {"http://" + host + "/atm/index.html", false},
+        {"file://" + host + "/atm/index.html", false},
+        {"ws://" + host + "/", false},
     };
     for (const auto& [address, allowed] : cases) {
         auto page = open(address);

@@ -1,5 +1,5 @@
-// The site check: the host of a page address, after RFC 3986, against the
-// allowed host.
+// The site check: the scheme (https only) and the host of a page address,
+// after RFC 3986, against the allowed host.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ struct AddressCase {
 const AddressCase kAddresses[] = {
     {"https://webatm.bank.example/", true},
     {"https://webatm.bank.example", true},
-    {"http://webatm.bank.example/atm/index.html?step=1#top", true},
+    {"https://webatm.bank.example/atm/index.html?step=1#top", true},
     {"https://webatm.bank.example?x=1", true},
     {"https://webatm.bank.example#top", true},
     {"HTTPS://WEBATM.BANK.EXAMPLE/", true},
@@ -28,6 +28,19 @@ const AddressCase kAddresses[] = {
     {"https://webatm.bank.example:/", true},
     {"https://user:secret@webatm.bank.example/", true},
     {"https://evil.example@webatm.bank.example/", true},
+    {"hTtPs://webatm.bank.example/", true},
+    // Any scheme but https, even naming the allowed host.
+    {"http://webatm.bank.example/atm/index.html?step=1#top", false},
+    {"HTTP://WEBATM.BANK.EXAMPLE/", false},
+    {"file://webatm.bank.example/index.html", false},
+    {"ftp://webatm.bank.example/", false},
+    {"javascript://webatm.bank.example/%0Aalert(1)", false},
+    {"ws://webatm.bank.example/", false},
+    {"wss://webatm.bank.example/", false},
+    {"httpss://webatm.bank.example/", false},
+    {"xhttps://webatm.bank.example/", false},
+    {"https+x://webatm.bank.example/", false},
+    {"https.://webatm.bank.example/", false},
     // The allowed host elsewhere than in the host.
     {"https://evil.example/webatm.bank.example", false},
     {"https://evil.example/?next=https://webatm.bank.example/", false},
@@ -83,6 +96,16 @@ TEST(CheckURL, AllowedHostInAnyCaseAndAsIPLiteral) {
     EXPECT_TRUE(CheckURL("https://[v1.fe80::a+en1]/", "[v1.fe80::a+en1]"));
     EXPECT_FALSE(CheckURL("https://[2001:db8::1%25eth0]/", "[2001:db8::1%25eth0]"));
     EXPECT_FALSE(CheckURL("https://webatm.bank.example/", ""));
+}
+
+TEST(UriScheme, IsWhatComesBeforeTheFirstColonWhenWellFormed) {
+    EXPECT_EQ(uriScheme("HTTPS://h/"), "HTTPS");
+    EXPECT_EQ(uriScheme("x-scheme+1.0://h"), "x-scheme+1.0");
+    EXPECT_EQ(uriScheme("mailto:someone@webatm.bank.example"), "mailto");
+    EXPECT_EQ(uriScheme("1https://h/"), std::nullopt);
+    EXPECT_EQ(uriScheme(" https://h/"), std::nullopt);
+    EXPECT_EQ(uriScheme("://h/"), std::nullopt);
+    EXPECT_EQ(uriScheme("webatm.bank.example"), std::nullopt);
 }
 
 TEST(UriHost, LeavesOutUserInformationAndPort) {
