@@ -97,6 +97,13 @@ public:
     virtual bool isValid() const = 0;
 };
 
+// A watch on a file descriptor, served by the toolkit's event loop; the
+// watch ends when this object is destroyed.
+class InputWatch {
+public:
+    virtual ~InputWatch() = default;
+};
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
@@ -116,6 +123,22 @@ public:
     virtual void alert(const std::string& header, const std::string& body) = 0;
     // Pauses the calling thread (through the virtual clock when headless).
     virtual void sleepSeconds(unsigned seconds) = 0;
+
+    // Calls the handler whenever the descriptor is readable, hung up or in
+    // error: during every modal run and alert, and in serveEvents. The
+    // handler may be called again from inside itself when it opens a window
+    // (a second request arriving while the first one runs); it must read
+    // what is there, or end the watch, or it is called again at once.
+    virtual std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) = 0;
+    // The idle state between windows: serves the input watches until
+    // stopServing (or abortAllModalRuns) is called, also from a handler.
+    virtual void serveEvents() = 0;
+    virtual void stopServing() = 0;
+    // For a process that is ending (its input closed in the middle of a
+    // window): ends every running modal run as abortModal would, every open
+    // alert as if "OK" were pressed, and serveEvents; from then on every
+    // modal run, alert and serveEvents returns at once.
+    virtual void abortAllModalRuns() = 0;
 };
 
 enum class Backend { Gtk, Headless };

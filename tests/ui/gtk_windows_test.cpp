@@ -4,6 +4,7 @@
 // Screenshots go to WEBATM_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "ui/ConfirmDlg.h"
 #include "ui/DetectDlg.h"
 #include "ui/alerts.h"
+#include "ui/gtk/gtk_toolkit.h"
 #include "ui/random_draws.h"
 #include "ui/toolkit.h"
 
@@ -229,6 +231,61 @@ TEST_F(GtkWindowsTest, AlertEndsOnItsOkButton) {
     MessageBox("時間內未拔插晶片卡\r\n訊息代號：2002", "訊息");
     person.join();
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// A toolkit of its own: ending every run is for good.
+TEST_F(GtkWindowsTest, InputClosingEndsTheWindowAndTheAlertThatFollows) {
+    std::unique_ptr<Toolkit> kit = gtk::createGtkToolkit();
+    ASSERT_TRUE(kit);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    bool endSeen = false;
+    auto watch = kit->watchInput(fds[0], [&] {
+        char c;
+        if (read(fds[0], &c, 1) <= 0) {
+            endSeen = true;
+            kit->abortAllModalRuns();
+        }
+    });
+    g_timeout_add(800, [](gpointer writeEnd) -> gboolean {
+        close(static_cast<int>(reinterpret_cast<std::intptr_t>(writeEnd)));
+        return G_SOURCE_REMOVE;
+    }, reinterpret_cast<gpointer>(static_cast<std::intptr_t>(fds[1])));
+    auto window = kit->createWindow({100, 100, 200, 100}, WindowStyle::TitledOnly, "Waiting");
+    const auto start = std::chrono::steady_clock::now();
+    kit->runModal(*window);  // nothing but the closed input ends it
+    kit->alert("訊息", "never shown");
+    EXPECT_TRUE(endSeen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    watch.reset();
+    close(fds[0]);
+}
+
+TEST_F(GtkWindowsTest, InputIsServedInsideTheWindowItsHandlerOpened) {
+    std::unique_ptr<Toolkit> kit = gtk::createGtkToolkit();
+    ASSERT_TRUE(kit);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    auto window = kit->createWindow({100, 100, 200, 100}, WindowStyle::TitledOnly, "Call");
+    std::vector<char> seen;
+    auto watch = kit->watchInput(fds[0], [&] {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1) return;
+        seen.push_back(c);
+        if (c == '1') {
+            ASSERT_EQ(write(fds[1], "2", 1), 1);  // a second request while the window is open
+            kit->runModal(*window);
+            kit->stopServing();
+        } else {
+            kit->stopModal(*window);
+        }
+    });
+    ASSERT_EQ(write(fds[1], "1", 1), 1);
+    kit->serveEvents();
+    EXPECT_EQ(seen, (std::vector<char>{'1', '2'}));
+    watch.reset();
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/gtk/gtk_control.h"
+#include "ui/gtk/gtk_input_watch.h"
 #include "ui/gtk/gtk_text.h"
 
 namespace webatm::ui::gtk {
@@ -223,12 +224,12 @@ public:
 
     void runModal(Window& w) override {
         auto& window = static_cast<GtkWindowImpl&>(w);
-        if (!window.endRequested) {
+        if (!window.endRequested && !ending_) {
             gtk_window_set_modal(GTK_WINDOW(window.widget()), TRUE);
             gtk_widget_show_all(window.widget());
             gtk_window_present(GTK_WINDOW(window.widget()));
             window.loop = g_main_loop_new(nullptr, FALSE);
-            g_main_loop_run(window.loop);
+            runLoop(window.loop);
             g_main_loop_unref(window.loop);
             window.loop = nullptr;
         }
@@ -247,6 +248,7 @@ public:
     }
 
     void alert(const std::string& header, const std::string& body) override {
+        if (ending_) return;
         GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
                                                    "%s", header.c_str());
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
@@ -255,11 +257,48 @@ public:
         gtk_widget_set_name(dialog, "alert");
         gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+        alerts_.push_back(dialog);
         gtk_dialog_run(GTK_DIALOG(dialog));
+        std::erase(alerts_, dialog);
         gtk_widget_destroy(dialog);
     }
 
     void sleepSeconds(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+
+    std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
+        return createInputWatch(fd, std::move(onReadableOrHangup));
+    }
+
+    void serveEvents() override {
+        if (ending_) return;
+        GMainLoop* idle = g_main_loop_new(nullptr, FALSE);
+        idleLoops_.push_back(idle);
+        runLoop(idle);
+        std::erase(idleLoops_, idle);
+        g_main_loop_unref(idle);
+    }
+    void stopServing() override {
+        for (GMainLoop* idle : idleLoops_) g_main_loop_quit(idle);
+    }
+
+    void abortAllModalRuns() override {
+        ending_ = true;
+        for (GMainLoop* loop : runningLoops_) g_main_loop_quit(loop);
+        for (GtkWidget* dialog : alerts_) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    }
+
+private:
+    // Every loop running now, innermost last, so all can be ended at once.
+    void runLoop(GMainLoop* loop) {
+        runningLoops_.push_back(loop);
+        g_main_loop_run(loop);
+        std::erase(runningLoops_, loop);
+    }
+
+    std::vector<GMainLoop*> runningLoops_;
+    std::vector<GMainLoop*> idleLoops_;
+    std::vector<GtkWidget*> alerts_;
+    bool ending_ = false;
 };
 
 }  // namespace

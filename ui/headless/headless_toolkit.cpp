@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/headless/backstage.h"
+#include "ui/headless/headless_input_watch.h"
 #include "ui/headless/virtual_clock.h"
 
 namespace webatm::ui::headless {
@@ -174,7 +175,9 @@ public:
         window.record().hidden = false;
         window.snapshot();
         const double start = virtualNow();
-        while (!window.endRequested) {
+        while (!window.endRequested && !ending_) {
+            serveReadyInput(0);
+            if (window.endRequested || ending_) break;
             if (auto action = Backstage::nextAction(person(), window.index())) {
                 if (*action == ConfirmAction::MoveMouse) {
                     window.moveMouse();
@@ -202,10 +205,27 @@ public:
     }
 
     void alert(const std::string& header, const std::string& body) override {
+        if (ending_) return;
         Backstage::alertShown(person(), AlertRecord{header, body});
     }
 
     void sleepSeconds(unsigned seconds) override { advanceClockTo(virtualNow() + seconds); }
+
+    std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
+        return createInputWatch(fd, std::move(onReadableOrHangup));
+    }
+    // Waits in real time: nothing but input can happen while idle.
+    void serveEvents() override {
+        stopServing_ = false;
+        while (!stopServing_ && !ending_ && serveReadyInput(-1)) {
+        }
+    }
+    void stopServing() override { stopServing_ = true; }
+    void abortAllModalRuns() override { ending_ = true; }
+
+private:
+    bool stopServing_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace
