@@ -43,7 +43,7 @@ void CardSlot::insert() {
 
 void CardSlot::insert(Profile profile) {
     card_ = std::make_unique<Card>(std::move(profile));
-    pullAfter_ = 0;
+    pullAfter(0);
     commandHeaders_.clear();
     insert();
 }
@@ -84,6 +84,7 @@ void CardSlot::answer(const Bytes& message) {
     }
     commandHeaders_.emplace_back(message.begin(), message.begin() + std::min<std::size_t>(message.size(), 4));
     if (pullAfter_ > 0 && --pullAfter_ == 0) {
+        if (dropKeeps_) return dropLink(message);
         trace_("> " + traceable(message) + " (pulled out instead of answering)");
         link_.abortMidAnswer();
         pull();
@@ -93,6 +94,16 @@ void CardSlot::answer(const Bytes& message) {
     trace_("> " + traceable(message));
     trace_("< " + toHex(response));
     link_.send(response);
+}
+
+void CardSlot::dropLink(const Bytes& message) {
+    const Bytes response = card_->transmit(message);
+    const Bytes kept(response.begin(), response.begin() + std::min(*dropKeeps_, response.size()));
+    trace_("> " + traceable(message));
+    trace_("< " + toHex(kept) + " (the link dropped)");
+    if (!kept.empty()) link_.send(kept);
+    dropKeeps_.reset();
+    pull();
 }
 
 }  // namespace cardsim

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,20 @@ public:
     // APDUs and is pulled out when the n-th arrives, leaving it unanswered.
     // 0 cancels. The same card pulled and put back by hand keeps it armed;
     // another card cancels it.
-    void pullAfter(unsigned n) { pullAfter_ = n; }
+    void pullAfter(unsigned n) {
+        pullAfter_ = n;
+        dropKeeps_.reset();
+    }
+
+    // Arms a link drop at an exchange: as pullAfter, except that when the
+    // n-th command arrives the card hands the driver only the first
+    // answerBytes bytes of its answer (0 or 1: no status word) as a whole
+    // message before its connection closes in order. The virtual reader
+    // then reports a successful exchange with that short answer.
+    void dropAfter(unsigned n, std::size_t answerBytes) {
+        pullAfter_ = n;
+        dropKeeps_ = answerBytes;
+    }
 
     // The header (CLA INS P1 P2) of every command APDU the card received,
     // oldest first; the same card keeps them when pulled and put back.
@@ -59,6 +73,7 @@ public:
 private:
     void tryConnect();
     void answer(const Bytes& message);
+    void dropLink(const Bytes& message);
 
     std::uint16_t port_;
     std::unique_ptr<Card> card_;
@@ -68,6 +83,7 @@ private:
     VpcdLink link_;
     std::chrono::steady_clock::time_point lastAttempt_{};
     unsigned pullAfter_ = 0;
+    std::optional<std::size_t> dropKeeps_;  // set: a link drop, not a cut-off answer
     std::vector<Bytes> commandHeaders_;
 };
 

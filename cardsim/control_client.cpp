@@ -65,6 +65,10 @@ bool ControlClient::pullAfter(unsigned exchanges) const {
     return ok("pull-after " + std::to_string(exchanges));
 }
 
+bool ControlClient::dropAfter(unsigned exchanges, unsigned answerBytes) const {
+    return ok("drop-after " + std::to_string(exchanges) + " " + std::to_string(answerBytes));
+}
+
 std::optional<std::vector<Bytes>> ControlClient::messages() const { return hexList("messages"); }
 std::optional<std::vector<Bytes>> ControlClient::commandHeaders() const { return hexList("headers"); }
 

@@ -29,6 +29,9 @@ public:
     // The card is pulled when the exchanges-th next command APDU arrives,
     // instead of answering it; 0 cancels.
     bool pullAfter(unsigned exchanges) const;
+    // The card's link drops when the exchanges-th next command APDU arrives,
+    // after answerBytes (0 or 1) bytes of its answer.
+    bool dropAfter(unsigned exchanges, unsigned answerBytes) const;
 
     // Whether the card is in the reader; nothing when the program cannot be reached.
     std::optional<bool> present() const;

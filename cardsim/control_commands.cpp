@@ -45,6 +45,21 @@ ControlOutcome armPull(CardSlot& slot, std::string_view argument) {
     return {"ok"};
 }
 
+// drop-after <n> <bytes>: bytes is 0 or 1, an answer without its status word.
+ControlOutcome armDrop(CardSlot& slot, std::string_view argument) {
+    constexpr std::string_view kUsage = "error drop-after takes a number of exchanges and 0 or 1 answer bytes";
+    const auto space = argument.find(' ');
+    if (space == std::string_view::npos) return {std::string(kUsage)};
+    const std::string_view count = argument.substr(0, space);
+    const std::string_view bytes = trim(argument.substr(space + 1));
+    unsigned n = 0;
+    const auto [end, failure] = std::from_chars(count.data(), count.data() + count.size(), n);
+    if (failure != std::errc{} || end != count.data() + count.size() || n == 0) return {std::string(kUsage)};
+    if (bytes != "0" && bytes != "1") return {std::string(kUsage)};
+    slot.dropAfter(n, bytes == "1" ? 1 : 0);
+    return {"ok"};
+}
+
 }  // namespace
 
 ControlOutcome runControlCommand(CardSlot& slot, std::string_view line) {
@@ -56,6 +71,7 @@ ControlOutcome runControlCommand(CardSlot& slot, std::string_view line) {
 
     if (verb == "insert") return insertCard(slot, argument);
     if (verb == "pull-after") return armPull(slot, argument);
+    if (verb == "drop-after") return armDrop(slot, argument);
     if (!argument.empty()) return {"error " + std::string(verb) + " takes no argument"};
     if (verb == "pull") {
         slot.pull();

@@ -7,6 +7,8 @@
 //   headers               -> ok <hex> ...  their CLA INS P1 P2, oldest first
 //   pull-after <n>        -> ok            pulled when the n-th next command APDU
 //                                          arrives (0 or off: cancelled)
+//   drop-after <n> <b>    -> ok            the link drops at the n-th next command
+//                                          APDU after b (0 or 1) bytes of its answer
 //   state                 -> ok present | ok absent
 //   quit                  -> ok            the program ends
 // A command that cannot be carried out answers "error <reason>".

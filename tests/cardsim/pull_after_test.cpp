@@ -106,11 +106,36 @@ TEST_F(PullAfter, SurvivesAPullByHandButNotAnotherCard) {
     EXPECT_EQ(control("headers"), "ok 00A40400");
 }
 
+TEST_F(PullAfter, ADroppedLinkHandsOverWhatItKeptAndClosesInOrder) {
+    ASSERT_EQ(control("drop-after 2 1"), "ok");
+    EXPECT_EQ(exchange(kSelectApp).substr(0, 4), "6F17");
+    EXPECT_EQ(exchange(kSelectFile), "90") << "one byte of 90 00 as a whole message";
+    EXPECT_EQ(driver.receive(), "closed");
+    EXPECT_FALSE(slot.present());
+
+    ASSERT_EQ(control("insert"), "ok");
+    ASSERT_TRUE(driver.acceptCard());
+    ASSERT_EQ(control("drop-after 1 0"), "ok");
+    driver.sendRaw(FakeDriver::frame(hex(kSelectApp)));
+    pollfd p{slot.linkFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    slot.serviceLink();
+    EXPECT_EQ(driver.receive(), "closed") << "nothing of the answer";
+    ASSERT_EQ(control("insert"), "ok");
+    ASSERT_TRUE(driver.acceptCard());
+    EXPECT_EQ(exchange(kSelectApp).substr(0, 4), "6F17") << "disarmed by the drop";
+}
+
 TEST(PullAfterCommand, RefusesWhatIsNoCount) {
     CardSlot slot(1, defaultProfile(), true, [](const std::string&) {}, [](const std::string&) {});
     for (const char* line : {"pull-after", "pull-after -1", "pull-after 2x", "pull-after never",
                              "pull-after 99999999999"}) {
         EXPECT_EQ(runControlCommand(slot, line).reply, "error pull-after takes a number of exchanges or off")
+            << line;
+    }
+    for (const char* line : {"drop-after", "drop-after 2", "drop-after 0 0", "drop-after 2 2", "drop-after x 1"}) {
+        EXPECT_EQ(runControlCommand(slot, line).reply,
+                  "error drop-after takes a number of exchanges and 0 or 1 answer bytes")
             << line;
     }
     EXPECT_EQ(runControlCommand(slot, "count now").reply, "error count takes no argument");
