@@ -20,6 +20,15 @@ int32_t put(std::string_view hex, int32_t at, int32_t count) {
     return at + ACSII2BYTE(hex, g_card.SendBuffer + at, count);
 }
 
+constexpr DWORD kStatusWordLength = 2;
+
+// A failed exchange: nothing in RecvBuffer counts, and uiSW12 keeps its value.
+int32_t noResponse(int32_t status) {
+    std::memset(g_card.RecvBuffer, 0, sizeof g_card.RecvBuffer);
+    g_card.RecvLength = 0;
+    return status;
+}
+
 }  // namespace
 
 int32_t TransmitCommand(const char* cla, const char* ins, const char* p1, const char* p2, const char* lc,
@@ -41,13 +50,12 @@ int32_t TransmitCommand(const char* cla, const char* ins, const char* p1, const 
     DWORD received = static_cast<DWORD>(c.RecvLength);
     const int32_t status = pcsc::transmit(c.hCard, static_cast<DWORD>(c.ulProtocol), c.SendBuffer,
                                           static_cast<DWORD>(length), c.RecvBuffer, &received);
-    if (status != SCARD_S_SUCCESS) {
-        // No response: nothing in RecvBuffer counts, and uiSW12 keeps its value.
-        c.RecvLength = 0;
-        return status;
-    }
+    if (status != SCARD_S_SUCCESS) return noResponse(status);
+    // A reader may report success for an answer cut short (the card's link
+    // lost in the middle of it): without its status word it is no answer.
+    if (received < kStatusWordLength) return noResponse(static_cast<int32_t>(SCARD_E_NOT_TRANSACTED));
     c.RecvLength = static_cast<int32_t>(std::min<DWORD>(received, kMaxResponseLength));
-    if (c.RecvLength >= 2) c.uiSW12 = c.RecvBuffer[c.RecvLength - 2] * 256 + c.RecvBuffer[c.RecvLength - 1];
+    c.uiSW12 = c.RecvBuffer[c.RecvLength - 2] * 256 + c.RecvBuffer[c.RecvLength - 1];
     return status;
 }
 

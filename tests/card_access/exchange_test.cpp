@@ -1,5 +1,5 @@
 // TransmitCommand: the bytes each piece set assembles, what it makes of the
-// response, and a PC/SC failure passed through.
+// response, a PC/SC failure passed through, and an answer cut short.
 #include <winscard.h>
 
 #include "card/exchange.h"
@@ -99,6 +99,23 @@ TEST_F(Exchange, PcscFailureIsReturnedAsANegativeStatus) {
     EXPECT_LT(static_cast<int32_t>(SCARD_E_NOT_TRANSACTED), 0);
     EXPECT_EQ(g_card.RecvLength, 0) << "no response after a failed exchange";
     EXPECT_EQ(g_card.uiSW12, 1234) << "uiSW12 keeps its value after a failed exchange";
+}
+
+// A reader that reports success for an answer of no or one byte (the card's
+// link lost in the middle of it) has delivered no status word.
+TEST_F(Exchange, AnswerShorterThanAStatusWordIsAFailedExchange) {
+    for (const Bytes& answer : {Bytes{}, hexBytes("90")}) {
+        SCOPED_TRACE(hexText(answer));
+        connectAnswering(answer);
+        g_card.uiSW12 = 1234;
+        EXPECT_EQ(TransmitCommand("00", "20", "00", "10", "08", "123456FFFFFFFFFF"),
+                  static_cast<int32_t>(SCARD_E_NOT_TRANSACTED));
+        EXPECT_EQ(g_card.RecvLength, 0);
+        EXPECT_EQ(g_card.RecvBuffer[0], 0) << "nothing of the cut answer counts";
+        EXPECT_EQ(g_card.uiSW12, 1234);
+        int64_t ignored = 0;
+        card_DisConnectCard(&ignored);
+    }
 }
 
 TEST_F(Exchange, RemovedCardAndNoConnection) {

@@ -1,5 +1,6 @@
 // Every card operation with a PC/SC failure at each of its card exchanges in
-// turn, and with the card pulled out just before each of them. Each run
+// turn, with an answer of no or one byte (no status word) at each of them,
+// and with the card pulled out just before each of them. Each run
 // starts from the same connected card and page inputs as a fault-free run
 // of the same operation; afterwards every field holds either its value from
 // before the run or the value the fault-free run gave it: what was read
@@ -29,7 +30,7 @@ constexpr long kInjected = static_cast<long>(SCARD_E_COMM_DATA_LOST);
 // As a method gives it back: a signed 32-bit number.
 constexpr int64_t asResult(long status) { return static_cast<int32_t>(status); }
 
-enum class Fault { TransmitFails, CardPulled };
+enum class Fault { TransmitFails, AnswerWithoutStatusWord, CardPulled };
 
 struct Outcome {
     int64_t result = 0;
@@ -66,7 +67,9 @@ bool isApplicationSelect(const pcscdouble::Exchange& exchange) {
 //     TAC exchange; in the pull-and-reinsert check a failed reconnection or
 //     re-identification is 2010 (the PIN emptied by the reconnection) and a
 //     failed PIN verification 2011, while identity records that the
-//     reconnection could not read are not compared; a failed account
+//     reconnection could not read are not compared; a card that took the
+//     reconnection's SELECT but whose answer was lost is read over the
+//     connection that stays open, and passes the check; a failed account
 //     listing is not examined: the transaction goes on with the account it
 //     has, and refuses an empty one with 1005.
 struct Rule {
@@ -78,7 +81,7 @@ const CardSnapshot kIdentityUnreadable = {{"(basicData1_1)", "N/A"}, {"(basicDat
 
 // A failed exchange is one exchange; a pulled card stays out, so every
 // later exchange of the run fails too.
-Rule ruleFor(bool faultStays, std::string_view name, const std::vector<pcscdouble::Exchange>& faultFree, std::size_t k,
+Rule ruleFor(Fault fault, std::string_view name, const std::vector<pcscdouble::Exchange>& faultFree, std::size_t k,
              const CardSnapshot& start, const Outcome& faulty, const Outcome& faultFreeOutcome,
              int64_t failure) {
     if (name == "ConnectCard" || name == "ReConnectCard") {
@@ -98,8 +101,10 @@ Rule ruleFor(bool faultStays, std::string_view name, const std::vector<pcscdoubl
             break;
         }
     }
+    const bool faultStays = fault == Fault::CardPulled;
     if (failed <= secondVerify) {
         if (failed == secondVerify) return {{kResultPluginError, kPullPlugPinRefused}, {}};
+        if (fault == Fault::AnswerWithoutStatusWord && failed == reselect) return {{0}, {}};
         if (!faultStays && failed > reselect && failed <= reselect + 4) return {{0}, kIdentityUnreadable};
         CardSnapshot allowed = kIdentityUnreadable;
         allowed["Pin"] = "";
@@ -139,15 +144,19 @@ protected:
         return outcome;
     }
 
-    void injectAtEachExchange(Fault fault, int64_t failure) {
+    // keep: the bytes of the card's answer an AnswerWithoutStatusWord fault
+    // delivers.
+    void injectAtEachExchange(Fault fault, int64_t failure, std::size_t keep = 0) {
         const Outcome faultFree = runWith([] {});
-        ASSERT_GE(faultFree.result, 0) << "the fault-free run fails: " << pcscdouble::trace();
+        ASSERT_GE(faultFree.result, 0) << "the fault-free run fails: ";
         for (std::size_t k = 1; k <= faultFree.exchanges.size(); ++k) {
             SCOPED_TRACE(::testing::Message() << GetParam().name << ", fault at exchange " << k << " of "
                                               << faultFree.exchanges.size());
-            const Outcome faulty = runWith([fault, k] {
+            const Outcome faulty = runWith([fault, k, keep] {
                 if (fault == Fault::TransmitFails) {
                     pcscdouble::failCall("SCardTransmit", static_cast<int>(k), kInjected);
+                } else if (fault == Fault::AnswerWithoutStatusWord) {
+                    pcscdouble::shortenAnswer(static_cast<int>(k), keep);
                 } else {
                     const int target = static_cast<int>(pcscdouble::exchanges().size() + k);
                     pcscdouble::setBeforeTransmit([target](int number) {
@@ -156,14 +165,25 @@ protected:
                 }
             });
             ++faultsInjected_;
-            const Rule rule = ruleFor(fault == Fault::CardPulled, GetParam().name, faultFree.exchanges, k,
+            const Rule rule = ruleFor(fault, GetParam().name, faultFree.exchanges, k,
                                       start_, faulty, faultFree, failure);
             EXPECT_EQ(faulty.result, rule.expected.result);
             if (rule.expected.sw12 >= 0) {
                 EXPECT_EQ(faulty.after.at("uiSW12"), std::to_string(rule.expected.sw12));
+            } else if (fault == Fault::AnswerWithoutStatusWord && rule.expected.result == failure) {
+                EXPECT_EQ(faulty.after.at("uiSW12"), statusWordBefore(faultFree.exchanges, k))
+                    << "the short answer leaves the status word of the exchange before it";
             }
             expectOnlyFaultFreeValues(faulty.after, start_, faultFree.after, rule.alsoAllowed);
         }
+    }
+
+    // uiSW12 as exchange k (1-based) of the run found it.
+    std::string statusWordBefore(const std::vector<pcscdouble::Exchange>& exchanges, std::size_t k) const {
+        if (k == 1) return start_.at("uiSW12");
+        const pcscdouble::Bytes& answer = exchanges[k - 2].response;
+        if (answer.size() < 2) return start_.at("uiSW12");
+        return std::to_string(answer[answer.size() - 2] * 256 + answer.back());
     }
 
     CardSnapshot start_;
@@ -178,6 +198,15 @@ public:
 
 TEST_P(ExchangeFaults, FailedExchangeIsTheResult) {
     injectAtEachExchange(Fault::TransmitFails, asResult(kInjected));
+}
+
+// A reader may report success with fewer than two bytes (a link lost in the
+// middle of the answer): no status word, so no exchange took place.
+TEST_P(ExchangeFaults, AnswerWithoutStatusWordIsAFailedExchange) {
+    for (std::size_t keep : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << keep << " answer bytes");
+        injectAtEachExchange(Fault::AnswerWithoutStatusWord, asResult(SCARD_E_NOT_TRANSACTED), keep);
+    }
 }
 
 TEST_P(ExchangeFaults, CardPulledBeforeAnExchangeIsTheResult) {

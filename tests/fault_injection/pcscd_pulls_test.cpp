@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,10 +125,18 @@ Rule ruleFor(std::string_view name, const std::vector<Header>& faultFree, std::s
     return {{kResultPluginError}, kErrAccount, copied};
 }
 
-// The exchanges to pull at, 1-based.
-std::vector<std::size_t> pullPositions(std::string_view name, const std::vector<Header>& headers) {
+// The exchanges to pull at, 1-based: every one but for the transactions,
+// which get a representative set; with few, only the first two, the middle
+// one and the last two.
+std::vector<std::size_t> pullPositions(std::string_view name, const std::vector<Header>& headers, bool few) {
     const std::size_t n = headers.size();
     std::vector<std::size_t> positions;
+    if (few) {
+        for (std::size_t k : std::set<std::size_t>{1, 2, (n + 1) / 2, n - 1, n}) {
+            if (k >= 1 && k <= n) positions.push_back(k);
+        }
+        return positions;
+    }
     if (!isTransaction(name)) {
         for (std::size_t k = 1; k <= n; ++k) positions.push_back(k);
         return positions;
@@ -169,8 +178,10 @@ protected:
     }
 
     // A fresh card, connected, with the inputs of a well-formed run; then
-    // the operation, the card pulled at its pullAt-th exchange (0: never).
-    Outcome runPulledAt(unsigned pullAt) {
+    // the operation, the card pulled at its pullAt-th exchange (0: never):
+    // cut off in its answer, or, when the link drops, after the given
+    // number of answer bytes.
+    Outcome runPulledAt(unsigned pullAt, std::optional<unsigned> linkDropsAfterBytes = std::nullopt) {
         endSession();
         std::string error;
         EXPECT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
@@ -191,7 +202,11 @@ protected:
         start_ = comparableSnapshot();
 
         const std::size_t before = headers().size();
-        if (pullAt > 0) EXPECT_TRUE(control_.pullAfter(pullAt)) << control_.lastError();
+        if (pullAt > 0) {
+            EXPECT_TRUE(linkDropsAfterBytes ? control_.dropAfter(pullAt, *linkDropsAfterBytes)
+                                            : control_.pullAfter(pullAt))
+                << control_.lastError();
+        }
         Outcome outcome;
         outcome.result = run(GetParam().run);
         outcome.sw12 = g_card.uiSW12;
@@ -217,27 +232,42 @@ public:
         // One line for the robustness report.
         std::printf("ROBUSTNESS pcscd-pulls injected=%d\n", pulls_);
     }
+
+protected:
+    // Pulls the card at each chosen exchange in turn and checks the outcome;
+    // with linkDrops, at a few of them, alternately after none and one byte
+    // of the answer (the PC/SC double's faulty reader takes every exchange
+    // with both).
+    void pullAtEachExchange(bool linkDrops) {
+        const std::string name = GetParam().name;
+        const Outcome faultFree = runPulledAt(0);
+        ASSERT_GE(faultFree.result, 0) << "the fault-free run fails";
+        ASSERT_FALSE(faultFree.headers.empty()) << "the operation talks to the card";
+        for (std::size_t k : pullPositions(name, faultFree.headers, /*few=*/linkDrops)) {
+            const std::optional<unsigned> kept = linkDrops ? std::optional<unsigned>(k % 2) : std::nullopt;
+            SCOPED_TRACE(::testing::Message() << name << ", pulled at exchange " << k << " of "
+                                              << faultFree.headers.size()
+                                              << (kept ? ", the link dropping after answer bytes: " : "")
+                                              << (kept ? std::to_string(*kept) : ""));
+            const Outcome faulty = runPulledAt(static_cast<unsigned>(k), kept);
+            ++pulls_;
+            ASSERT_GE(faulty.headers.size(), k) << "the card did not receive the exchange it was to leave at";
+            EXPECT_EQ(faulty.headers[k - 1], faultFree.headers[k - 1]) << "the same exchange as the fault-free run";
+            EXPECT_EQ(control_.present(), false) << "pulled out";
+            const Rule rule = ruleFor(name, faultFree.headers, k, start_, faulty, faultFree);
+            EXPECT_TRUE(rule.results.contains(faulty.result)) << "result " << faulty.result;
+            if (rule.sw12 >= 0) EXPECT_EQ(faulty.sw12, rule.sw12);
+            expectOnlyFaultFreeValues(faulty.after, start_, faultFree.after, rule.alsoAllowed);
+        }
+    }
 };
 
-TEST_P(PcscdPulls, CardPulledAtAnExchangeIsThePcscError) {
-    const std::string name = GetParam().name;
-    const Outcome faultFree = runPulledAt(0);
-    ASSERT_GE(faultFree.result, 0) << "the fault-free run fails";
-    ASSERT_FALSE(faultFree.headers.empty()) << "the operation talks to the card";
-    for (std::size_t k : pullPositions(name, faultFree.headers)) {
-        SCOPED_TRACE(::testing::Message() << name << ", pulled at exchange " << k << " of "
-                                          << faultFree.headers.size());
-        const Outcome faulty = runPulledAt(static_cast<unsigned>(k));
-        ++pulls_;
-        ASSERT_GE(faulty.headers.size(), k) << "the card did not receive the exchange it was to leave at";
-        EXPECT_EQ(faulty.headers[k - 1], faultFree.headers[k - 1]) << "the same exchange as the fault-free run";
-        EXPECT_EQ(control_.present(), false) << "pulled out";
-        const Rule rule = ruleFor(name, faultFree.headers, k, start_, faulty, faultFree);
-        EXPECT_TRUE(rule.results.contains(faulty.result)) << "result " << faulty.result;
-        if (rule.sw12 >= 0) EXPECT_EQ(faulty.sw12, rule.sw12);
-        expectOnlyFaultFreeValues(faulty.after, start_, faultFree.after, rule.alsoAllowed);
-    }
-}
+TEST_P(PcscdPulls, CardPulledAtAnExchangeIsThePcscError) { pullAtEachExchange(/*linkDrops=*/false); }
+
+// The virtual reader reports a link that drops in order in the middle of an
+// answer as a successful exchange of no or one byte: no status word, so it
+// must fail like the cut-off answer.
+TEST_P(PcscdPulls, LinkDroppedAtAnExchangeIsAFailedExchange) { pullAtEachExchange(/*linkDrops=*/true); }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, PcscdPulls, ::testing::ValuesIn(operationsWithExchanges()),
                          [](const ::testing::TestParamInfo<NamedOperation>& info) { return info.param.name; });

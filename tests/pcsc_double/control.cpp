@@ -50,6 +50,7 @@ void reset() {
     s.contexts.clear();
     s.connections.clear();
     s.faults.clear();
+    s.shortAnswers.clear();
     s.beforeTransmit = nullptr;
     s.beforeCall = nullptr;
     s.waitLimitMs = 0;
@@ -126,6 +127,12 @@ void failCall(std::string_view function, int k, Status status) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.faults.push_back(detail::Fault{std::string(function), k, status});
+}
+
+void shortenAnswer(int k, std::size_t keep) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.shortAnswers[s.transmitCount + k] = keep;
 }
 
 void setBeforeTransmit(std::function<void(int)> hook) {

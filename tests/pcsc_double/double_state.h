@@ -54,6 +54,7 @@ struct State {
     SCARDHANDLE nextCard = 0x3A000001;
 
     std::vector<Fault> faults;
+    std::map<int, std::size_t> shortAnswers;  // transmit number -> bytes delivered
     std::function<void(int)> beforeTransmit;
     std::function<void(std::string_view, int)> beforeCall;
     unsigned long waitLimitMs = 0;

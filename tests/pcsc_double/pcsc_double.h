@@ -34,6 +34,7 @@
 // double's lock held, so a hook may call back into this API.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -89,6 +90,11 @@ PCSCDOUBLE_API void setAttribute(const std::string& reader, std::uint32_t attrId
 // named function ("SCardTransmit", ...) or, for the name "*", of any
 // function, does nothing and returns status. Several may be pending.
 PCSCDOUBLE_API void failCall(std::string_view function, int k, Status status);
+
+// A faulty reader: the k-th SCardTransmit (k >= 1, counted from this call
+// on) that reaches the card succeeds but delivers only the first keep bytes
+// of the card's answer (0 or 1: no status word).
+PCSCDOUBLE_API void shortenAnswer(int k, std::size_t keep);
 
 // Runs before each SCardTransmit with the 1-based number of that transmit
 // since reset(); the hook may, for instance, remove the card.

@@ -4,6 +4,7 @@
 #include <reader.h>
 #include <winscard.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -393,6 +394,10 @@ PCSC_EXPORT LONG SCardTransmit(SCARDHANDLE hCard, const SCARD_IO_REQUEST* pioSen
         if (pioSendPci->dwProtocol != connection->protocol) return SCARD_E_PROTO_MISMATCH;
         if (!reader->card->transmit) return SCARD_E_NOT_TRANSACTED;
         Bytes response = reader->card->transmit(command);
+        if (const auto cut = s.shortAnswers.find(s.transmitCount); cut != s.shortAnswers.end()) {
+            response.resize(std::min(response.size(), cut->second));
+            s.shortAnswers.erase(cut);
+        }
         if (response.size() > *pcbRecvLength) {
             *pcbRecvLength = static_cast<DWORD>(response.size());
             return SCARD_E_INSUFFICIENT_BUFFER;
