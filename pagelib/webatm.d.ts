@@ -1,0 +1,178 @@
+// Types of webatm.js, the web ATM card service for a bank's page.
+
+/** Why the card service could not be reached or did not answer. */
+export type WebATMErrorCode =
+  | 'no-card-service'   // neither the plug-in nor the browser extension is on this page
+  | 'host-missing'      // the extension is there, but the native host is not installed
+  | 'host-forbidden'    // the native host is installed, but does not allow this extension
+  | 'host-ended'        // the native host ended before it answered; the next call starts a new one
+  | 'protocol'          // the native host speaks another protocol
+  | 'refused'           // this page may not use that property
+  | 'host-error';       // the host refused the request; hostCode says why
+
+export class WebATMError extends Error {
+  readonly name: 'WebATMError';
+  readonly code: WebATMErrorCode;
+  /** The host's error code, for 'host-error' ('busy', 'bad-value', ...). */
+  readonly hostCode?: string;
+  constructor(code: WebATMErrorCode, message: string, hostCode?: string);
+}
+
+/**
+ * The card service: every method of the plug-in, giving back a Promise of
+ * its integer result, and every property, whose reads give the value as of
+ * the last answer and whose writes go out in order. A text property takes
+ * only a string and an integer property only a number or a boolean (a
+ * TypeError otherwise); a property this page may not use throws a
+ * WebATMError 'refused', as the plug-in does.
+ */
+export interface CardService {
+  /** 'plugin' over the NPAPI plug-in's object, 'extension' over the browser extension. */
+  readonly path: 'plugin' | 'extension';
+  /** False when the card service refuses this page's site: every method then gives back 1016. */
+  readonly allowed: boolean;
+  /** The native host's version (undefined over the plug-in). */
+  readonly version: string | undefined;
+  /** Resolves once every request so far is answered; rejects with the first failed write. */
+  settle(): Promise<void>;
+  /** Ends the native host of this page; nothing is answered afterwards. */
+  close(): void;
+
+  // BEGIN generated tables: made from the plug-in's own tables by webatm-pagelib-tables; do not edit.
+  ConnectReader(): Promise<number>;
+  ListReaders(): Promise<number>;
+  ConnectCard(): Promise<number>;
+  DisConnectReader(): Promise<number>;
+  DisConnectCard(): Promise<number>;
+  GetCardStatus(): Promise<number>;
+  FiscListAccounts(): Promise<number>;
+  FiscListImportAccounts(): Promise<number>;
+  VerifyPIN(): Promise<number>;
+  FiscCardInquiry(): Promise<number>;
+  FiscCardTransfer(): Promise<number>;
+  ChangePIN(): Promise<number>;
+  FiscCardTax(): Promise<number>;
+  FiscCardPayment(): Promise<number>;
+  CheckCardInsert(): Promise<number>;
+  GetReaderStatus(): Promise<number>;
+  ReConnectCard(): Promise<number>;
+  FiscListTradeLog(): Promise<number>;
+  FiscCardExpense(): Promise<number>;
+  GenRandomNumber(): Promise<number>;
+  AuthenServer(): Promise<number>;
+  iNoR: number;
+  caReader1: string;
+  caReader2: string;
+  caReader3: string;
+  caReader4: string;
+  caReader5: string;
+  baReaderName: string;
+  iDisConnectType: number;
+  ulProtocol: number;
+  ulState: number;
+  ulLen: number;
+  baATR: string;
+  account0: string;
+  account1: string;
+  account2: string;
+  account3: string;
+  account4: string;
+  account5: string;
+  account6: string;
+  account7: string;
+  importaccount0: string;
+  importaccount1: string;
+  importaccount2: string;
+  importaccount3: string;
+  importaccount4: string;
+  importaccount5: string;
+  importaccount6: string;
+  importaccount7: string;
+  issueNo: string;
+  Remark: string;
+  bPq: number;
+  baBuf: string;
+  Pin: string;
+  FdId: string;
+  FdChkCode: string;
+  curAccntIndex: number;
+  Account: string;
+  ICC: string;
+  TACLen: string;
+  TAC: string;
+  PCode: string;
+  money: string;
+  AcceptNo: string;
+  ImprtAccnt: string;
+  DateTime: string;
+  AgencyNo: string;
+  uiSW12: number;
+  PaymentType: string;
+  CancelNo: string;
+  MerchantID: string;
+  CheckPINLength: number;
+  CheckPINType: number;
+  dwAttrId: number;
+  pbAttr: string;
+  pcbAttrLen: number;
+  iResetType: number;
+  InquiryTxnID: string;
+  TransferTxnID: string;
+  tradeLog1: string;
+  tradeLog2: string;
+  tradeLog3: string;
+  tradeLog4: string;
+  tradeLog5: string;
+  tradeLog6: string;
+  tradeLog7: string;
+  tradeLog8: string;
+  tradeLog9: string;
+  tradeLog10: string;
+  OptionData1: string;
+  SupportURL: string;
+  ExpenseTxnID: string;
+  noPullPlugReader: string;
+  isPullPlugReader: string;
+  randomNumber: string;
+  // END generated tables
+}
+
+export interface ConnectOptions {
+  /** The plug-in's element or a selector; by default the first element of the plug-in's type. */
+  plugin?: Element | string;
+  /** How long to wait for the browser extension to answer, in ms (default 1000). */
+  extensionTimeout?: number;
+  /** The window of the page (default: the global one). */
+  window?: Window;
+}
+
+/**
+ * The card service of this page: the plug-in's object where the plug-in is
+ * on the page, else the browser extension's native host. Rejects with a
+ * WebATMError 'no-card-service', 'host-missing', 'host-forbidden',
+ * 'host-ended' or 'protocol'.
+ */
+export function connect(options?: ConnectOptions): Promise<CardService>;
+
+/** The 21 method names, in the plug-in's order. */
+export const METHODS: readonly string[];
+/** The 74 property names, in the plug-in's order. */
+export const PROPERTIES: readonly string[];
+/** Each property's type. */
+export const PROPERTY_TYPES: Readonly<Record<string, 'integer' | 'text'>>;
+/** Meanings of the numbers methods give back. */
+export const METHOD_RESULTS: Readonly<Record<number, string>>;
+/** Meanings of the plug-in's own numbers held in uiSW12. */
+export const PLUGIN_ERRORS: Readonly<Record<number, string>>;
+/** Meanings of the card status words commonly held in uiSW12. */
+export const STATUS_WORDS: Readonly<Record<number, string>>;
+
+export const RESULT_OK: 0;
+export const RESULT_SITE_REFUSED: 1016;
+export const RESULT_PLUGIN_ERROR: -1001;
+export const SW_OK: 0x9000;
+
+/** The meaning of a method's result, or undefined. */
+export function methodResultMeaning(result: number): string | undefined;
+/** The meaning of a uiSW12 value (a plug-in number or a card status word), or undefined. */
+export function sw12Meaning(sw12: number): string | undefined;
