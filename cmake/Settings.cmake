@@ -6,26 +6,55 @@
 #   cmake -DCMAKE_BUILD_TYPE=Release -DWEBATM_ALLOW_HOST=atm.bank.tld \
 #         -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters> ...
 # A Release build without all three given fails here.
+#
+# The browser extension's ids are build settings of the same kind: the
+# native messaging manifests allow only them. A bank gives the ids its
+# published extension has:
+#   -DWEBATM_CHROMIUM_EXTENSION_ID=<32 letters a-p> -DWEBATM_FIREFOX_EXTENSION_ID=<id@domain>
+# and, to give an unpacked Chromium extension that id, the base64 public key
+# it belongs to (-DWEBATM_CHROMIUM_EXTENSION_KEY=...).
 
 set(WEBATM_ALLOW_HOST "" CACHE STRING "Host name whose pages may connect the card")
 set(WEBATM_MAC_KEY "" CACHE STRING "MAC key shared with the bank's server: exactly 16 characters")
 set(WEBATM_MAC_CHAIN "" CACHE STRING "MAC initial chaining value: at least 16 characters")
+set(WEBATM_CHROMIUM_EXTENSION_ID "" CACHE STRING "Id of the extension in Chromium-based browsers")
+set(WEBATM_CHROMIUM_EXTENSION_KEY "" CACHE STRING "Base64 public key giving the unpacked Chromium extension its id")
+set(WEBATM_FIREFOX_EXTENSION_ID "" CACHE STRING "Id of the extension in Firefox")
+set(WEBATM_NATIVE_HOST_NAME "example.bank.webatm" CACHE STRING "Name of the native messaging host")
 
 include(${CMAKE_CURRENT_LIST_DIR}/DevelopmentSettings.cmake)
 
 set(WEBATM_DEV_SETTINGS 0)
-foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN)
+foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN CHROMIUM_EXTENSION_ID FIREFOX_EXTENSION_ID)
   if(WEBATM_${setting} STREQUAL "")
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
       message(FATAL_ERROR
         "WEBATM_${setting} is not set. A Release build needs the bank's own values: "
-        "-DWEBATM_ALLOW_HOST=<host> -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters>. "
+        "-DWEBATM_ALLOW_HOST=<host> -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters> "
+        "-DWEBATM_CHROMIUM_EXTENSION_ID=<id> -DWEBATM_FIREFOX_EXTENSION_ID=<id>. "
         "The development values are for development builds only.")
     endif()
     set(WEBATM_${setting} "${WEBATM_DEV_${setting}}")
     set(WEBATM_DEV_SETTINGS 1)
   endif()
 endforeach()
+
+# The development key belongs to the development id; a bank's own id comes
+# with its own key or none.
+if(WEBATM_CHROMIUM_EXTENSION_KEY STREQUAL "" AND
+   WEBATM_CHROMIUM_EXTENSION_ID STREQUAL WEBATM_DEV_CHROMIUM_EXTENSION_ID)
+  set(WEBATM_CHROMIUM_EXTENSION_KEY "${WEBATM_DEV_CHROMIUM_EXTENSION_KEY}")
+endif()
+if(NOT WEBATM_CHROMIUM_EXTENSION_ID MATCHES "^[a-p]+$")
+  message(FATAL_ERROR "WEBATM_CHROMIUM_EXTENSION_ID must be 32 letters a to p.")
+endif()
+string(LENGTH "${WEBATM_CHROMIUM_EXTENSION_ID}" _id_length)
+if(NOT _id_length EQUAL 32)
+  message(FATAL_ERROR "WEBATM_CHROMIUM_EXTENSION_ID must be 32 letters a to p (it has ${_id_length}).")
+endif()
+if(NOT WEBATM_NATIVE_HOST_NAME MATCHES "^[a-z0-9_]+(\\.[a-z0-9_]+)*$")
+  message(FATAL_ERROR "WEBATM_NATIVE_HOST_NAME must be lower-case letters, digits and _ in dot-separated parts.")
+endif()
 
 string(LENGTH "${WEBATM_MAC_KEY}" _key_length)
 if(NOT _key_length EQUAL 16)
@@ -35,7 +64,7 @@ string(LENGTH "${WEBATM_MAC_CHAIN}" _chain_length)
 if(_chain_length LESS 16 OR _chain_length GREATER 255)
   message(FATAL_ERROR "WEBATM_MAC_CHAIN must have 16 to 255 characters (it has ${_chain_length}).")
 endif()
-foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN)
+foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN CHROMIUM_EXTENSION_KEY FIREFOX_EXTENSION_ID)
   if(WEBATM_${setting} MATCHES "[\"\\\\]" OR WEBATM_${setting} MATCHES "[\r\n]")
     message(FATAL_ERROR "WEBATM_${setting} must not hold quotes, backslashes or line breaks.")
   endif()

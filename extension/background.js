@@ -1,0 +1,138 @@
+// The extension's background: for each page's port from the content script
+// it starts one native host, says hello with the page's origin as the
+// browser reports it (never a value from the page), and relays the page's
+// requests and the host's answers. Closing or leaving the page closes the
+// port and so ends the host. Ports of other extensions, of frames and of
+// pages other than https ones of the allowed host are closed unanswered.
+// WEBATM_CONFIG comes from config.js (a build setting).
+if (typeof WEBATM_CONFIG === 'undefined') importScripts('config.js');
+
+const api = globalThis.browser ?? globalThis.chrome;
+const PROTOCOL = 1;
+const HELLO_ID = 0;
+const PAGE_REQUEST_TYPES = new Set(['get', 'set', 'call']);
+
+// The origin the browser gives for the sending page: sender.origin where
+// the browser has it (Chromium), else that of sender.url (Firefox).
+function senderOrigin(sender) {
+  if (typeof sender.origin === 'string' && sender.origin !== 'null') return sender.origin;
+  try {
+    return new URL(sender.url).origin;
+  } catch {
+    return null;
+  }
+}
+
+function isOurPage(port) {
+  const sender = port.sender;
+  if (port.name !== 'webatm' || !sender || sender.id !== api.runtime.id) return false;
+  if (!sender.tab || sender.frameId !== 0) return false;
+  const origin = senderOrigin(sender);
+  if (!origin) return false;
+  const url = new URL(origin);
+  return url.protocol === 'https:' && WEBATM_CONFIG.allowedHosts.includes(url.hostname);
+}
+
+// The browser's reason for a host port that closed, sorted for the page.
+function hostEndReason(port, hadHello) {
+  const message = (port.error && port.error.message) ||
+                  (api.runtime.lastError && api.runtime.lastError.message) || '';
+  if (/not found|no such native application/i.test(message))
+    return { code: 'host-missing', message: `the card service ${WEBATM_CONFIG.nativeHost} is not installed (${message})` };
+  if (/forbidden|does not have permission/i.test(message))
+    return { code: 'host-forbidden', message: `the card service ${WEBATM_CONFIG.nativeHost} does not allow this extension (${message})` };
+  return { code: 'host-ended', message: hadHello ? `the card service ended${message ? ` (${message})` : ''}`
+                                                 : `the card service ended before it answered${message ? ` (${message})` : ''}` };
+}
+
+// A page request as the host takes it: only the known fields, and no hello
+// (that is the extension's alone).
+function hostRequest(request) {
+  if (!request || typeof request !== 'object' || !PAGE_REQUEST_TYPES.has(request.type)) return null;
+  if (!Number.isSafeInteger(request.id) || request.id <= HELLO_ID) return null;
+  const out = { type: request.type, id: request.id };
+  if (request.type === 'call') out.method = request.method;
+  else out.name = request.name;
+  if (request.type === 'set') out.value = request.value;
+  return out;
+}
+
+class PageRelay {
+  #page;
+  #origin;
+  #host = null;
+  #helloAnswered = false;
+
+  constructor(page) {
+    this.#page = page;
+    this.#origin = senderOrigin(page.sender);
+    page.onMessage.addListener((message) => this.#fromPage(message));
+    page.onDisconnect.addListener(() => this.#endHost());
+  }
+
+  #fromPage(message) {
+    if (!message || typeof message !== 'object') return;
+    if (message.kind === 'open') this.#open();
+    else if (message.kind === 'request') this.#relay(message.request);
+  }
+
+  #open() {
+    if (this.#host) this.#endHost();
+    const host = api.runtime.connectNative(WEBATM_CONFIG.nativeHost);
+    this.#host = host;
+    this.#helloAnswered = false;
+    host.onMessage.addListener((answer) => { if (this.#host === host) this.#fromHost(answer); });
+    host.onDisconnect.addListener(() => { if (this.#host === host) this.#hostEnded(host); });
+    host.postMessage({ type: 'hello', id: HELLO_ID, protocol: PROTOCOL, origin: this.#origin });
+  }
+
+  #relay(request) {
+    const checked = hostRequest(request);
+    if (!checked) {
+      const id = request && Number.isSafeInteger(request.id) ? request.id : null;
+      this.#page.postMessage({ kind: 'answer', answer: { type: 'error', id, ok: false,
+        error: { code: 'bad-field', message: 'the extension passes on only get, set and call requests with an id' } } });
+      return;
+    }
+    if (!this.#host || !this.#helloAnswered) {
+      this.#page.postMessage({ kind: 'ended', error: { code: 'host-ended', message: 'no card service is running for this page' } });
+      return;
+    }
+    this.#host.postMessage(checked);
+  }
+
+  #fromHost(answer) {
+    if (this.#helloAnswered) {
+      this.#page.postMessage({ kind: 'answer', answer });
+      return;
+    }
+    if (!answer || answer.type !== 'hello' || answer.id !== HELLO_ID || answer.ok !== true) {
+      this.#page.postMessage({ kind: 'failed', error: { code: 'protocol', message: 'the card service did not answer the hello' } });
+      this.#endHost();
+      return;
+    }
+    this.#helloAnswered = true;
+    this.#page.postMessage({ kind: 'opened', hello: answer });
+  }
+
+  #hostEnded(host) {
+    const reason = hostEndReason(host, this.#helloAnswered);
+    this.#page.postMessage({ kind: this.#helloAnswered ? 'ended' : 'failed', error: reason });
+    this.#host = null;
+  }
+
+  #endHost() {
+    if (!this.#host) return;
+    const host = this.#host;
+    this.#host = null;
+    host.disconnect();
+  }
+}
+
+api.runtime.onConnect.addListener((port) => {
+  if (!isOurPage(port)) {
+    port.disconnect();
+    return;
+  }
+  new PageRelay(port);
+});

@@ -1,0 +1,45 @@
+// The content script: the bridge between the bank's page (webatm.js) and
+// the extension's background. The manifest puts it only into the top frame
+// of https pages of the allowed host. It takes only messages that this very
+// window posted to itself (never one from a frame or another window) and
+// passes on only the fields the background reads; one port to the
+// background per page, which the background turns into one native host.
+(() => {
+  const api = globalThis.browser ?? globalThis.chrome;
+  const PAGE_TAG = 'webatm-page';
+  const EXTENSION_TAG = 'webatm-extension';
+  const PROTOCOL = 1;
+  if (window.top !== window || location.protocol !== 'https:') return;
+
+  let port = null;
+
+  // Firefox hands the page only objects cloned into its own scope.
+  function toPage(message) {
+    const data = { tag: EXTENSION_TAG, v: PROTOCOL, ...message };
+    window.postMessage(typeof cloneInto === 'function' ? cloneInto(data, window) : data, location.origin);
+  }
+
+  function background() {
+    if (port) return port;
+    port = api.runtime.connect({ name: 'webatm' });
+    port.onMessage.addListener((message) => toPage(message));
+    port.onDisconnect.addListener(() => {
+      port = null;
+      toPage({ kind: 'ended', error: { code: 'host-ended', message: 'the browser extension was stopped' } });
+    });
+    return port;
+  }
+
+  window.addEventListener('message', (event) => {
+    if (event.source !== window || event.origin !== location.origin) return;
+    const data = event.data;
+    if (!data || data.tag !== PAGE_TAG || data.v !== PROTOCOL) return;
+    switch (data.kind) {
+      case 'ping': toPage({ kind: 'pong' }); break;
+      case 'open': background().postMessage({ kind: 'open' }); break;
+      case 'request': background().postMessage({ kind: 'request', request: JSON.parse(JSON.stringify(data.request ?? null)) }); break;
+      case 'close': if (port) { port.disconnect(); port = null; } break;
+      default: break;
+    }
+  });
+})();

@@ -1,0 +1,30 @@
+# Makes the extension for one browser family from the one description
+# manifest.json.in: its "both" members with those of the family's own
+# section, the build settings filled in, and the sources beside it.
+#   cmake -DDESCRIPTION=manifest.json.in -DFAMILY=chromium|firefox -DSOURCE_DIR=dir
+#         -DCONFIG=config.js -DOUT=dir -DVARIABLES=file -P make_extension.cmake
+# VARIABLES holds the settings as "set(NAME VALUE)" lines.
+include(${VARIABLES})
+file(READ ${DESCRIPTION} description)
+string(CONFIGURE "${description}" description @ONLY)
+string(JSON manifest GET "${description}" both)
+string(JSON family_length LENGTH "${description}" ${FAMILY})
+math(EXPR last "${family_length} - 1")
+foreach(i RANGE ${last})
+  string(JSON member MEMBER "${description}" ${FAMILY} ${i})
+  string(JSON value GET "${description}" ${FAMILY} ${member})
+  string(JSON type TYPE "${description}" ${FAMILY} ${member})
+  # Chromium's key is left out where the build has none.
+  if(member STREQUAL "key" AND value STREQUAL "")
+    continue()
+  endif()
+  if(type STREQUAL "STRING")
+    string(JSON manifest SET "${manifest}" ${member} "\"${value}\"")
+  else()
+    string(JSON manifest SET "${manifest}" ${member} "${value}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+file(WRITE ${OUT}/manifest.json "${manifest}\n")
+file(COPY ${SOURCE_DIR}/background.js ${SOURCE_DIR}/content.js ${CONFIG} DESTINATION ${OUT})
