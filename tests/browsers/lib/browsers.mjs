@@ -1,0 +1,84 @@
+// Real browsers for the tests and the demo, each in a throw-away profile of
+// its own with the build's extension loaded and the native host registered
+// in that profile only (nothing system-wide is touched): Debian's chromium
+// (headless, new mode) and firefox-esr (headless, over WebDriver BiDi).
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+// The native messaging manifest of the host, as a browser family reads it.
+export function hostManifest(config, family, hostPath) {
+  const manifest = { name: config.nativeHostName, description: 'Web ATM card service (test)',
+                     path: hostPath, type: 'stdio' };
+  if (family === 'firefox') manifest.allowed_extensions = [config.firefoxExtensionId];
+  else manifest.allowed_origins = [`chrome-extension://${config.chromiumExtensionId}/`];
+  return manifest;
+}
+
+function writeManifest(dir, config, family, hostPath) {
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, `${config.nativeHostName}.json`),
+                JSON.stringify(hostManifest(config, family, hostPath), null, 2));
+}
+
+// The browser's environment, which the native host inherits: the headless
+// window toolkit and its scripted person, the emulated card's control socket.
+function hostEnvironment(extra) {
+  return { ...process.env, WEBATM_TOOLKIT: 'headless', ...extra };
+}
+
+// options: { config, site: {port}, certificate, hostPath (null: none registered),
+//            hostEnv, hostManifestFor (to register another manifest) }
+export async function launchChromium(options) {
+  const { config, site, certificate } = options;
+  const profile = mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
+  if (options.hostPath !== null)
+    writeManifest(join(profile, 'NativeMessagingHosts'), config, 'chromium', options.hostPath ?? config.host);
+  const mapped = config.siteHosts.map((host) => `MAP ${host}:443 127.0.0.1:${site.port}`).join(', ');
+  const args = [
+    `--host-resolver-rules=${mapped}, EXCLUDE localhost`,
+    `--ignore-certificate-errors-spki-list=${certificate.spkiHash}`,
+    '--no-first-run', '--no-default-browser-check', '--disable-gpu',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    browser: 'chrome',
+    executablePath: config.chromium,
+    headless: true,
+    pipe: true,
+    enableExtensions: [join(config.extensionDir, 'chromium')],
+    userDataDir: profile,
+    args,
+    env: hostEnvironment(options.hostEnv),
+  });
+  return { browser, origin: (host) => `https://${host}`, close: async () => {
+    await browser.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  } };
+}
+
+export async function launchFirefox(options) {
+  const { config, site } = options;
+  const home = mkdtempSync(join(tmpdir(), 'webatm-firefox-'));
+  if (options.hostPath !== null)
+    writeManifest(join(home, '.mozilla', 'native-messaging-hosts'), config, 'firefox', options.hostPath ?? config.host);
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: config.firefox,
+    headless: true,
+    acceptInsecureCerts: true,
+    extraPrefsFirefox: {
+      // The test hosts resolve to this machine.
+      'network.dns.localDomains': config.siteHosts.join(','),
+      'extensions.webextensions.restrictedDomains': '',
+      'xpinstall.signatures.required': false,
+    },
+    env: hostEnvironment({ HOME: home, ...options.hostEnv }),
+  });
+  await browser.installExtension(join(config.extensionDir, 'firefox'));
+  return { browser, origin: (host) => `https://${host}:${site.port}`, close: async () => {
+    await browser.close().catch(() => {});
+    rmSync(home, { recursive: true, force: true });
+  } };
+}
