@@ -137,11 +137,21 @@ export interface CardService {
   // END generated tables
 }
 
+export type TraceEvent =
+  | { type: 'call'; method: string; result: number; uiSW12: number | undefined }
+  | { type: 'read'; name: string; value?: number | string; refused?: true }
+  | { type: 'set'; name: string; value: unknown; accepted: boolean };
+
 export interface ConnectOptions {
   /** The plug-in's element or a selector; by default the first element of the plug-in's type. */
   plugin?: Element | string;
   /** How long to wait for the browser extension to answer, in ms (default 1000). */
   extensionTimeout?: number;
+  /**
+   * Watches every call, read and write, for transcripts (by default
+   * globalThis.webatmTrace when that is a function).
+   */
+  trace?: (event: TraceEvent) => void;
   /** The window of the page (default: the global one). */
   window?: Window;
 }

@@ -231,18 +231,52 @@ function checkedValue(name, value) {
 }
 
 // Every method and property on a prototype whose class implements
-// _call(method), _read(name) and _write(name, value).
+// _call(method), _read(name) and _write(name, value). An instance's _trace,
+// when set, watches every call, read and write (see connect()).
 function defineCardService(prototype) {
   for (const method of METHODS) {
     Object.defineProperty(prototype, method, {
-      value: function () { return this._call(method); },
+      value: function () {
+        const done = this._call(method);
+        const trace = this._trace;
+        if (!trace) return done;
+        return done.then((result) => {
+          let uiSW12;
+          try { uiSW12 = this._read('uiSW12'); } catch { uiSW12 = undefined; }
+          trace({ type: 'call', method, result, uiSW12 });
+          return result;
+        });
+      },
       enumerable: false,
     });
   }
   for (const name of PROPERTIES) {
     Object.defineProperty(prototype, name, {
-      get() { return this._read(name); },
-      set(value) { this._write(name, value); },
+      get() {
+        if (!this._trace) return this._read(name);
+        let value;
+        try {
+          value = this._read(name);
+        } catch (error) {
+          this._trace({ type: 'read', name, refused: true });
+          throw error;
+        }
+        this._trace({ type: 'read', name, value });
+        return value;
+      },
+      set(value) {
+        if (!this._trace) {
+          this._write(name, value);
+          return;
+        }
+        try {
+          this._write(name, value);
+        } catch (error) {
+          this._trace({ type: 'set', name, value, accepted: false });
+          throw error;
+        }
+        this._trace({ type: 'set', name, value, accepted: true });
+      },
       enumerable: true,
     });
   }
@@ -253,8 +287,9 @@ function defineCardService(prototype) {
 class PluginCardService {
   #object;
 
-  constructor(object) {
+  constructor(object, trace) {
     this.#object = object;
+    this._trace = trace;
     this.path = 'plugin';
     this.version = undefined;
   }
@@ -351,8 +386,9 @@ class ExtensionCardService {
   #callRunning = false;  // the host reads nothing while a method runs
   #writeFailures = [];
 
-  constructor(channel, hello) {
+  constructor(channel, hello, trace) {
     this.#channel = channel;
+    this._trace = trace;
     this.path = 'extension';
     this.#takeHello(hello);
     channel.listen((data) => this.#fromExtension(data));
@@ -503,13 +539,19 @@ let extensionService = null;
  * on the page, else the browser extension's.
  *   options.plugin            the plug-in's element or a selector (default: the first of its type)
  *   options.extensionTimeout  how long to wait for the extension to answer, in ms (default 1000)
+ *   options.trace             a function that watches every call, read and write, for
+ *                             transcripts: {type:'call', method, result, uiSW12},
+ *                             {type:'read', name, value | refused}, {type:'set', name,
+ *                             value, accepted}; by default globalThis.webatmTrace, if a
+ *                             function (a test or demo sets it before the page runs)
  * Rejects with a WebATMError: 'no-card-service', 'host-missing', 'host-forbidden',
  * 'host-ended' or 'protocol'.
  */
 export async function connect(options = {}) {
   const win = options.window ?? globalThis.window;
+  const trace = options.trace ?? (win && typeof win.webatmTrace === 'function' ? win.webatmTrace : null);
   const plugin = win && win.document ? pluginObjectOn(win.document, options.plugin) : null;
-  if (plugin) return new PluginCardService(plugin);
+  if (plugin) return new PluginCardService(plugin, trace);
   if (!win || typeof win.postMessage !== 'function')
     throw new WebATMError('no-card-service', 'neither the plug-in nor the browser extension is on this page');
   if (extensionService && extensionService.window === win) return extensionService.service;
@@ -521,7 +563,7 @@ export async function connect(options = {}) {
                     'the web ATM browser extension did not answer: it is not installed, or not enabled for this site'));
   channel.post({ kind: 'ping' });
   await pong;
-  const service = new ExtensionCardService(channel, await openHost(channel));
+  const service = new ExtensionCardService(channel, await openHost(channel), trace);
   extensionService = { window: win, service };
   return service;
 }

@@ -1,0 +1,89 @@
+// One native host per tab: closing the tab ends it, two tabs keep separate
+// state, and a host that dies in the middle of a call makes that call's
+// promise reject with the error, after which the next call works on a new
+// host.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { cardPid, config, openBrowser, reader } from './lib/setup.mjs';
+import { connectIn, openProbe } from './lib/probe.mjs';
+import { hostPids, isRunning, waitUntil } from './lib/processes.mjs';
+
+let env;
+let browserPid;
+before(async () => {
+  env = await openBrowser({ family: 'chromium' });
+  browserPid = env.browser.process().pid;
+});
+after(async () => { await env?.close(); });
+
+const hosts = () => hostPids(browserPid, config.host);
+
+async function bankTab() {
+  const page = await openProbe(env.browser, env.url(config.allowedHost, '/test/probe.html'));
+  const outcome = await connectIn(page);
+  assert.equal(outcome.ok, true, outcome.message);
+  return page;
+}
+
+// Connects the card of the test reader and reads its accounts.
+function readAccounts(page) {
+  return page.evaluate(async (name) => {
+    const results = [await atm.ConnectReader(), await atm.ListReaders()];
+    atm.baReaderName = name;
+    results.push(await atm.ConnectCard(), await atm.FiscListAccounts());
+    return results;
+  }, reader);
+}
+
+test('closing the tab ends its host', async () => {
+  const page = await bankTab();
+  const [pid] = hosts();
+  assert.ok(pid, 'the tab has a host');
+  await page.close();
+  const took = await waitUntil(() => !isRunning(pid), 5000);
+  assert.notEqual(took, null, 'the host still runs after its tab closed');
+  console.log(`host ended ${took.toFixed(0)} ms after its tab closed`);
+});
+
+test('two tabs at once keep separate state, each with its own host', async () => {
+  const first = await bankTab();
+  const second = await bankTab();
+  assert.equal(hosts().length, 2);
+  assert.deepEqual(await readAccounts(first), [0, 0, 0, 0]);
+  await first.evaluate(() => { atm.money = '1000'; return atm.settle(); });
+  const firstState = await first.evaluate(() => ({ account0: atm.account0, money: atm.money }));
+  assert.deepEqual(firstState, { account0: '0000123456789012', money: '00000000100000' });
+  // The second tab's host has seen nothing of the first's.
+  assert.deepEqual(await second.evaluate(() => ({ account0: atm.account0, money: atm.money, reader: atm.baReaderName })),
+                   { account0: '', money: '', reader: '' });
+  await second.evaluate(() => { atm.money = '2000'; return atm.settle(); });
+  assert.equal(await first.evaluate(async () => { await atm.GetCardStatus(); return atm.money; }), '00000000100000');
+  await first.close();
+  await second.close();
+});
+
+test('the host killed in the middle of a call: the call rejects, the next one works on a new host', async () => {
+  const page = await bankTab();
+  assert.deepEqual(await readAccounts(page), [0, 0, 0, 0]);
+  const [pid] = hosts();
+  // The emulated card stops answering, so the next card exchange hangs.
+  const card = cardPid();
+  process.kill(card, 'SIGSTOP');
+  let outcome;
+  try {
+    await page.evaluate(() => { window.pending = atm.FiscListAccounts().then(
+      (result) => ({ resolved: result }), (error) => ({ rejected: error.code, message: error.message })); });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await page.evaluate(() => Promise.race([window.pending, 'still running'])), 'still running');
+    process.kill(pid, 'SIGKILL');
+    outcome = await page.evaluate(() => window.pending);
+  } finally {
+    process.kill(card, 'SIGCONT');
+  }
+  assert.equal(outcome.rejected, 'host-ended', JSON.stringify(outcome));
+  assert.equal(await page.evaluate(() => atm.ConnectReader()), 0);
+  const [next] = hosts();
+  assert.ok(next && next !== pid, 'a new host serves the next call');
+  assert.deepEqual(await readAccounts(page), [0, 0, 0, 0]);
+  await page.close();
+});

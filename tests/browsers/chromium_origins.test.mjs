@@ -1,0 +1,77 @@
+// The card service only for the bank's own pages: a page of another host
+// gets none, and messages forged on the extension's page channel (by a page
+// of another host, by a frame of another host inside the bank's page) reach
+// nothing: no host starts and nothing answers.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { config, openBrowser } from './lib/setup.mjs';
+import { connectIn, openProbe } from './lib/probe.mjs';
+import { hostPids } from './lib/processes.mjs';
+
+const OTHER_HOST = 'elsewhere.example';
+let env;
+let browserPid;
+before(async () => {
+  env = await openBrowser({ family: 'chromium' });
+  browserPid = env.browser.process().pid;
+});
+after(async () => { await env?.close(); });
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const hosts = () => hostPids(browserPid, config.host);
+
+test('a page of another host gets no card service, and what it forges reaches nothing', async () => {
+  const page = await openProbe(env.browser, env.url(OTHER_HOST, '/test/probe.html'));
+  const outcome = await connectIn(page);
+  assert.equal(outcome.ok, false);
+  assert.equal(outcome.code, 'no-card-service', outcome.message);
+  // No channel to the extension from the page itself either.
+  assert.equal(await page.evaluate(() => typeof globalThis.chrome?.runtime?.sendMessage), 'undefined');
+  await page.evaluate(() => window.forge(window, ['ping', 'open', 'request']));
+  await pause(500);
+  assert.deepEqual(await page.evaluate(() => window.heard), []);
+  assert.deepEqual(hosts(), []);
+  await page.close();
+});
+
+test('the bank page framed in a page of another host gets no card service', async () => {
+  const child = env.url(config.allowedHost, '/test/probe.html');
+  const page = await openProbe(env.browser, env.url(OTHER_HOST, `/test/frame.html?child=${encodeURIComponent(child)}`));
+  const frame = await (await page.waitForSelector('#child')).contentFrame();
+  await frame.waitForFunction('window.probeReady === true');
+  const outcome = await connectIn(frame);
+  assert.equal(outcome.code, 'no-card-service', outcome.message);
+  assert.deepEqual(hosts(), []);
+  await page.close();
+});
+
+test('a frame of another host inside the bank page forges into it in vain', async () => {
+  const child = env.url(OTHER_HOST, '/test/probe.html');
+  const page = await openProbe(env.browser, env.url(config.allowedHost, `/test/frame.html?child=${encodeURIComponent(child)}`));
+  const frame = await (await page.waitForSelector('#child')).contentFrame();
+  await frame.waitForFunction('window.probeReady === true');
+  // Forged into the bank page before it has a host: none starts.
+  await frame.evaluate(() => window.forge(window.parent, ['ping', 'open', 'request']));
+  await pause(500);
+  assert.deepEqual(hosts(), []);
+  // With the bank page's own host running, a forged call gets no answer:
+  // the bank page sees only the answers to its own requests.
+  const outcome = await page.evaluate(async () => {
+    const { connect } = await import('/pagelib/webatm.js');
+    window.atm = await connect();
+    window.heardByBank = [];
+    window.addEventListener('message', (event) => {
+      if (event.data && event.data.tag === 'webatm-extension') window.heardByBank.push(event.data);
+    });
+    return { allowed: window.atm.allowed };
+  });
+  assert.equal(outcome.allowed, true);
+  assert.equal(hosts().length, 1);
+  await frame.evaluate(() => window.forge(window.parent, ['request', 'open', 'request']));
+  await pause(500);
+  const heard = await page.evaluate(() => window.heardByBank);
+  assert.deepEqual(heard, [], JSON.stringify(heard));
+  assert.equal(await page.evaluate(() => window.atm.ConnectReader()), 0, 'the bank page itself is served');
+  assert.deepEqual(await frame.evaluate(() => window.heard), []);
+  await page.close();
+});

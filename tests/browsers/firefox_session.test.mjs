@@ -1,0 +1,25 @@
+// The async example page's whole web ATM session in headless Firefox (firefox-esr over WebDriver BiDi),
+// through the extension and the native host, against the emulated card in
+// the real pcscd, with the headless person doing the presence checks; the
+// bank server verifies the transfer's MAC.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { cardLog, config, openBrowser, reader } from './lib/setup.mjs';
+import { runSession } from './lib/session.mjs';
+import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
+
+let env;
+before(async () => { env = await openBrowser({ family: 'firefox' }); });
+after(async () => { await env?.close(); });
+
+test('the async example page runs the whole session and the bank verifies the MAC', async () => {
+  const cardLogBefore = readFileSync(cardLog, 'utf8').length;
+  const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
+  const { summary } = await runSession(env.browser, url, env.lines);
+  const transcript = env.lines.join('\n');
+  assert.equal(summary, '交易完成', transcript);
+  checkSession(env.lines, SESSION_CALLS);
+  const cardMoves = readFileSync(cardLog, 'utf8').slice(cardLogBefore);
+  assert.match(cardMoves, /card pulled out[\s\S]*card inserted/, 'the person pulled and re-inserted the card');
+});

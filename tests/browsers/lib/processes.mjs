@@ -1,0 +1,52 @@
+// The native hosts a browser started: processes running the host program
+// among the browser's descendants.
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
+
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return 0;
+  }
+}
+
+function running(pid, program) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`) === program;
+  } catch {
+    return false;
+  }
+}
+
+export function hostPids(browserPid, hostPath) {
+  const program = realpathSync(hostPath);
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    const pid = Number(entry);
+    if (!pid || !running(pid, program)) continue;
+    for (let up = parentOf(pid); up > 1; up = parentOf(up)) {
+      if (up === browserPid) { pids.push(pid); break; }
+    }
+  }
+  return pids.sort((a, b) => a - b);
+}
+
+export function isRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Waits until the condition holds, up to timeoutMs; gives back how long it took, or null.
+export async function waitUntil(condition, timeoutMs) {
+  const start = performance.now();
+  while (performance.now() - start < timeoutMs) {
+    if (await condition()) return performance.now() - start;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return null;
+}

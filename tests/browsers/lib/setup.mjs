@@ -1,0 +1,56 @@
+// What every browser test needs: the build's settings and places, the bank's
+// site over https with a fresh test certificate, the emulated card of the
+// test pcscd, and a browser of the family with the extension and the host.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, launchFirefox } from './browsers.mjs';
+import { makeCertificate } from './certificate.mjs';
+import { startSite } from './site.mjs';
+
+export const config = JSON.parse(readFileSync(process.env.WEBATM_BROWSER_TEST_CONFIG, 'utf8'));
+export const reader = process.env.WEBATM_E2E_READER ?? 'Virtual PCD 00 00';
+const control = process.env.WEBATM_E2E_CONTROL;
+// The scripted person of the transfer's presence checks: pulls the card at
+// the countdown's 3rd second, inserts it at the 6th, moves and confirms.
+export const PERSON = 'countdown=pull@3,insert@6;confirm=move,confirm';
+
+// The emulated card's log and process, beside its control socket.
+export const cardLog = control ? join(dirname(control), 'card0.log') : null;
+export function cardPid() {
+  return Number(readFileSync(join(dirname(control), 'card0.pid'), 'utf8'));
+}
+
+// options: { family: 'chromium'|'firefox', port, hostPath, hostEnv }
+export async function openBrowser(options = {}) {
+  const family = options.family ?? 'chromium';
+  const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
+  const certificate = makeCertificate(dir, config.siteHosts);
+  const lines = [];
+  const site = await startSite({
+    root: config.root, testPages: join(dirname(fileURLToPath(import.meta.url)), '..', 'pages'), certificate,
+    bankServer: config.bankServer, bank: config.bank, port: options.port,
+    onServer: (line) => lines.push(line) });
+  const launch = family === 'firefox' ? launchFirefox : launchChromium;
+  let opened;
+  try {
+    opened = await launch({ config, site, certificate, hostPath: options.hostPath,
+      hostEnv: { WEBATM_PERSON: PERSON, ...(control ? { WEBATM_CARDSIM_CONTROL: control } : {}), ...options.hostEnv } });
+  } catch (error) {
+    await site.close();
+    throw error;
+  }
+  return {
+    browser: opened.browser,
+    // The transcript: the bank server's lines, and the page's where a test adds them.
+    lines,
+    // The address of a page of the site under that host.
+    url: (host, path) => `${opened.origin(host)}${path}`,
+    close: async () => {
+      await opened.close();
+      await site.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
