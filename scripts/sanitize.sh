@@ -30,7 +30,9 @@ export LSAN_OPTIONS=suppressions=$ROOT/tests/leaks/lsan.supp:print_suppressions=
 
 status=0
 start=$(date +%s)
-scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@" \
+# The real browsers' tests (label "browser") stay out: the sanitizers watch
+# our code, which the plain run drives there too.
+scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE browser "$@" \
   | tee "$RESULTS/ctest.log" || status=1
 end=$(date +%s)
 

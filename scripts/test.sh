@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# The browser tests' npm packages, as locked in their package-lock.json.
+npm ci --prefix tests/browsers --no-audit --no-fund --loglevel=error
 BUILD=${WEBATM_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$(nproc)"

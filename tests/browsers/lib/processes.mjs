@@ -11,9 +11,12 @@ function parentOf(pid) {
   }
 }
 
+// The program itself, or a script of that path run by its interpreter.
 function running(pid, program) {
   try {
-    return readlinkSync(`/proc/${pid}/exe`) === program;
+    if (readlinkSync(`/proc/${pid}/exe`) === program) return true;
+    const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    return args[1] === program;
   } catch {
     return false;
   }
