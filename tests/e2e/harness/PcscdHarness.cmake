@@ -34,6 +34,9 @@ target_link_libraries(webatm_e2e_harness PUBLIC cardsim_client PkgConfig::PCSC)
 
 add_executable(webatm-pcsc-wait ${CMAKE_CURRENT_LIST_DIR}/pcsc_wait.cpp)
 target_link_libraries(webatm-pcsc-wait PRIVATE webatm_e2e_harness)
+# One place, whichever test folder includes this first: the demo runs it
+# from there.
+set_target_properties(webatm-pcsc-wait PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/cardsim)
 
 add_test(NAME e2e_pcscd_start
   COMMAND ${WEBATM_E2E_HARNESS} start --dir ${WEBATM_E2E_DIR}
