@@ -34,15 +34,20 @@ constexpr const char* kOriginalAccount = "9999888877776666";
 
 std::string allowedPage() { return "https://" + std::string(settings::kAllowURL) + "/atm/index.html"; }
 
-// The first widget of that name below (and including) widget.
-GtkWidget* findNamed(GtkWidget* widget, const char* name) {
-    if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+// The first widget at or below widget that satisfies matches.
+template <typename Matches>
+GtkWidget* findWidget(GtkWidget* widget, Matches matches) {
+    if (matches(widget)) return widget;
     if (!GTK_IS_CONTAINER(widget)) return nullptr;
     GtkWidget* found = nullptr;
     GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* c = children; c && !found; c = c->next) found = findNamed(GTK_WIDGET(c->data), name);
+    for (GList* c = children; c && !found; c = c->next) found = findWidget(GTK_WIDGET(c->data), matches);
     g_list_free(children);
     return found;
+}
+
+GtkWidget* findNamed(GtkWidget* widget, const char* name) {
+    return findWidget(widget, [name](GtkWidget* w) { return g_strcmp0(gtk_widget_get_name(w), name) == 0; });
 }
 
 // The mapped toplevel window of that name, or null.
@@ -57,21 +62,10 @@ GtkWidget* shownWindow(const char* name) {
     return found;
 }
 
-// The first label at or below widget.
-GtkWidget* firstLabel(GtkWidget* widget) {
-    if (GTK_IS_LABEL(widget)) return widget;
-    if (!GTK_IS_CONTAINER(widget)) return nullptr;
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* c = children; c && !found; c = c->next) found = firstLabel(GTK_WIDGET(c->data));
-    g_list_free(children);
-    return found;
-}
-
 // The text a text control of the window shows.
 std::string textOf(GtkWidget* window, const char* control) {
     GtkWidget* widget = findNamed(window, control);
-    GtkWidget* label = widget ? firstLabel(widget) : nullptr;
+    GtkWidget* label = widget ? findWidget(widget, [](GtkWidget* w) { return GTK_IS_LABEL(w); }) : nullptr;
     return label ? gtk_label_get_text(GTK_LABEL(label)) : "<missing>";
 }
 
