@@ -1,0 +1,60 @@
+// The host's connection with the browser: reads requests from the input,
+// answers each one exactly once and in order on the output, and ends when
+// the input ends or the output breaks. One thread: a method call runs to
+// its end before the next request is taken; while it runs (its windows
+// open), the input is still read, so a request that comes then is answered
+// "busy" after the call's answer, and the input's end is noticed at once.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/frame_decoder.h"
+#include "host/host_log.h"
+#include "host/request.h"
+#include "host/session.h"
+#include "ui/toolkit.h"
+
+namespace webatm::native {
+
+// A message that stops arriving in the middle is dropped after this long.
+inline constexpr int kStalledMessageMilliseconds = 1000;
+
+class Connection {
+public:
+    Connection(int input, int output, HostLog& log);
+
+    // Serves until the input ends or the output breaks.
+    void run();
+
+private:
+    // Reads once what the input holds: false at its end (or on an error).
+    bool readOnce();
+    // Waits for input, at most the stall time while a message is half read.
+    void waitAndRead();
+    void answerPending();
+    void answer(FrameEvent event);
+    void answer(ParsedRequest request);
+    void runCall(const Request& request);
+    void answerAsBusy(FrameEvent event);
+    // Everything that arrived while the call ran, answered "busy".
+    void drainDuringCall();
+    void send(const std::string& message);
+    void inputEnded();
+
+    int input_;
+    int output_;
+    HostLog& log_;
+    FrameDecoder decoder_;
+    Session session_;
+    std::deque<FrameEvent> pending_;
+    std::vector<std::string> heldAnswers_;  // sent after the running call's answer
+    std::unique_ptr<ui::InputWatch> watch_;
+    bool callRunning_ = false;
+    bool inputOpen_ = true;
+    bool outputOpen_ = true;
+};
+
+}  // namespace webatm::native

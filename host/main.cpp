@@ -1,0 +1,39 @@
+// webatm-host: the native messaging host. The browser starts one per page
+// and speaks to it over standard input and output; see
+// docs/native-messaging.md.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "host/card_release.h"
+#include "host/connection.h"
+#include "host/host_log.h"
+
+namespace {
+
+// The protocol owns standard output: anything else that writes there (a
+// library's message) would break the stream, so descriptor 1 becomes
+// standard error and the protocol writes to a copy of the original.
+int takeProtocolOutput() {
+    int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (output < 0) return -1;
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    return output;
+}
+
+}  // namespace
+
+int main() {
+    // A browser that went away closes the pipe: writing then fails, it does not kill.
+    std::signal(SIGPIPE, SIG_IGN);
+    int output = takeProtocolOutput();
+    if (output < 0) return 1;
+    webatm::native::HostLog log = webatm::native::HostLog::fromEnvironment();
+    log.line("started");
+    webatm::native::Connection connection(STDIN_FILENO, output, log);
+    connection.run();
+    webatm::native::releaseCardAtEnd();
+    log.line("card released, ending");
+    return 0;
+}
