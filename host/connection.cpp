@@ -71,7 +71,7 @@ void Connection::inputEnded() {
     log_.line("input ended");
     // A window that is open now closes, and none opens any more: the call
     // that opened it ends at once.
-    if (callRunning_) ui::toolkit().abortAllModalRuns();
+    if (callRunning_) CallInputWatch::endAllWindows();
 }
 
 void Connection::answerPending() {
@@ -113,10 +113,12 @@ void Connection::answer(ParsedRequest parsed) {
 
 void Connection::runCall(const Request& request) {
     // The watch serves the input while a window of the call is open.
-    if (!watch_) watch_ = ui::toolkit().watchInput(input_, [this] {
-        if (!readOnce()) inputEnded();
-        answerPending();
-    });
+    if (!watch_) {
+        watch_ = std::make_unique<CallInputWatch>(input_, [this] {
+            if (!readOnce()) inputEnded();
+            answerPending();
+        });
+    }
     log_.line(describe(request) + ": running");
     callRunning_ = true;
     Answer reply = session_.answer(request);

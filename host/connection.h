@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host/call_input_watch.h"
 #include "host/frame_decoder.h"
 #include "host/host_log.h"
 #include "host/request.h"
 #include "host/session.h"
-#include "ui/toolkit.h"
 
 namespace webatm::native {
 
@@ -51,7 +51,7 @@ private:
     Session session_;
     std::deque<FrameEvent> pending_;
     std::vector<std::string> heldAnswers_;  // sent after the running call's answer
-    std::unique_ptr<ui::InputWatch> watch_;
+    std::unique_ptr<CallInputWatch> watch_;  // made at the first call
     bool callRunning_ = false;
     bool inputOpen_ = true;
     bool outputOpen_ = true;

@@ -1,10 +1,10 @@
 #include "plugin/variant_convert.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "plugin/npn_gate.h"
+#include "service/script_number.h"
 
 namespace webatm {
 
@@ -40,14 +40,8 @@ int32_t get_NPVARIANT_TO_INT(const NPVariant& value) {
             return value.value.boolValue ? 1 : 0;
         case NPVariantType_Int32:
             return value.value.intValue;
-        case NPVariantType_Double: {
-            double number = value.value.doubleValue;
-            // Written so that NaN fails the test too.
-            if (!(number > -2147483649.0 && number < 2147483648.0)) {
-                return std::numeric_limits<int32_t>::min();
-            }
-            return static_cast<int32_t>(std::trunc(number));
-        }
+        case NPVariantType_Double:
+            return scriptNumberToInt32(value.value.doubleValue);
         default:
             return 0;
     }
