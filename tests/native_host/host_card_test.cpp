@@ -21,6 +21,8 @@ constexpr int kCardOk = 36864;  // 90 00
 const char kPin[] = "123456";     // default.card's
 const char kOrderNo[] = "ORDER0001";
 
+using webatm::test::serverAnswer;
+
 class HostCardSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +97,7 @@ TEST_F(HostCardSession, RunsTheDemosWholeSession) {
     ASSERT_EQ(transfer["result"], 0) << transfer.dump();
     EXPECT_EQ(p.mirror()["uiSW12"], kCardOk);
     // The answer's changes carry the outputs, so the page needs no reads.
-    for (const char* output : {"TAC", "TACLen", "ICC", "OptionData1"}) {
+    for (const char* output : {"TAC", "ICC", "OptionData1"}) {
         EXPECT_TRUE(transfer["changed"].contains(output)) << output;
     }
 
@@ -153,9 +155,9 @@ TEST_F(HostCardSession, TwoHostsAtOnceKeepSeparateState) {
     ASSERT_EQ(second->result("ListReaders"), 0);
     second->set("Pin", "999999");
 
-    EXPECT_EQ(first->value("Pin"), kPin);
+    EXPECT_EQ(first->value("Pin"), std::string(kPin) + "FFFFFFFFFF");
     EXPECT_EQ(first->value("account0"), "0000123456789012");
-    EXPECT_EQ(second->value("Pin"), "999999");
+    EXPECT_EQ(second->value("Pin"), "999999FFFFFFFFFF");
     EXPECT_EQ(second->value("account0"), "");
 }
 
@@ -180,7 +182,7 @@ TEST_F(HostCardSession, ARequestWhileACallRunsIsAnsweredBusyAfterTheCall) {
         EXPECT_EQ((*busy)["id"], id);
         EXPECT_EQ(errorCode(*busy), "busy");
     }
-    EXPECT_EQ(p.value("money"), "100000");  // nothing of the busy write was done
+    EXPECT_EQ(p.value("money"), "00000000100000");  // nothing of the busy write was done
 }
 
 TEST_F(HostCardSession, TheInputClosingMidCountdownEndsTheHostAndFreesTheReader) {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "card/properties.h"
+#include "host/connection.h"
 #include "tests/native_host/framing.h"
 #include "tests/native_host/host_page.h"
 
@@ -68,12 +70,14 @@ TEST(HostProperties, WritesTakeThePluginsConversions) {
         {"bPq", "16", nullptr},
         {"bPq", nullptr, nullptr},
         {"bPq", json::array({16}), nullptr},
-        {"money", "1000", "1000"},
-        {"money", std::string("12\0" "34", 5), "12"},
-        {"money", std::string(300, '7'), std::string(255, '7')},
-        {"money", "交易", "交易"},
+        {"FdId", "1000", "1000"},
+        {"FdId", std::string("12\0" "34", 5), "12"},
+        {"FdId", std::string(300, '7'), std::string(255, '7')},
+        {"FdId", "交易", "交易"},
+        {"FdId", 1000, nullptr},
+        {"FdId", json::object(), nullptr},
+        {"money", "1000", "00000000001000"},  // the amount's 14-digit form
         {"money", 1000, nullptr},
-        {"money", json::object(), nullptr},
     };
     HostPage page;
     page.hello();
@@ -93,10 +97,14 @@ TEST(HostProperties, WritesTakeThePluginsConversions) {
 TEST(HostProperties, ASetAnswersWithWhatChanged) {
     HostPage page;
     page.hello();
-    EXPECT_EQ(page.set("money", "1000")["changed"], json({{"money", "1000"}}));
-    EXPECT_EQ(page.set("money", "1000")["changed"], json::object());
-    // A write that changes another property, and one that changes nothing.
-    EXPECT_EQ(page.set("Pin", "123456")["changed"], json({{"Pin", "123456"}, {"PinLength", 6}}));
+    EXPECT_EQ(page.set("FdId", "1000")["changed"], json({{"FdId", "1000"}}));
+    EXPECT_EQ(page.set("FdId", "1000")["changed"], json::object());
+    // The value as stored, not as sent; a write that changes another
+    // property; one that changes nothing.
+    EXPECT_EQ(page.set("Pin", "123456")["changed"], json({{"Pin", "123456FFFFFFFFFF"}}));
+    EXPECT_EQ(page.set("noPullPlugReader", "Reader X")["changed"], json({{"noPullPlugReader", "Reader X"}}));
+    EXPECT_EQ(page.set("baReaderName", "Reader X")["changed"],
+              json({{"baReaderName", "Reader X"}, {"isPullPlugReader", "False"}}));
     EXPECT_EQ(page.set("SupportURL", "-1")["changed"], json::object());
 }
 
@@ -122,13 +130,16 @@ struct BadInput {
     std::string bytes;
     std::string code;
     json id;
+    // The host skips a refused body as it comes: one that never comes ends
+    // only when the input has stalled (and eats what is sent before that).
+    bool stallsTheInput = false;
 };
 
 std::vector<BadInput> badInputs() {
     std::string tooLong = lengthPrefix(64 * 1024 + 1) + std::string(64 * 1024 + 1, ' ');
     return {
         {"a length over the limit", tooLong, "too-long", nullptr},
-        {"a huge length, its body never sent", lengthPrefix(0xFFFFFFF0u) + "{}", "too-long", nullptr},
+        {"a huge length, its body never sent", lengthPrefix(0xFFFFFFF0u) + "{}", "too-long", nullptr, true},
         {"a length larger than what follows", lengthPrefix(100) + R"({"type":"get","id":1})", "truncated", nullptr},
         {"invalid UTF-8", frame("{\"type\":\"get\",\"id\":5,\"name\":\"\xc3\x28\"}"), "bad-utf8", nullptr},
         {"invalid JSON", frame(R"({"type":"get",)"), "bad-json", nullptr},
@@ -143,7 +154,7 @@ std::vector<BadInput> badInputs() {
          "unknown-name", 10},
         {"a string for an integer property", frame(R"({"type":"set","id":11,"name":"uiSW12","value":"1"})"),
          "bad-value", 11},
-        {"a number for a text property", frame(R"({"type":"set","id":12,"name":"money","value":1})"), "bad-value",
+        {"a number for a text property", frame(R"({"type":"set","id":12,"name":"FdId","value":1})"), "bad-value",
          12},
         {"a second hello", frame(R"({"type":"hello","id":13,"protocol":1,"origin":"https://x.example"})"),
          "no-hello", 13},
@@ -153,7 +164,7 @@ std::vector<BadInput> badInputs() {
 TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
     HostPage page;
     page.hello();
-    page.set("money", "4321");
+    page.set("FdId", "4321");
     for (const BadInput& input : badInputs()) {
         ASSERT_TRUE(page.host().sendBytes(input.bytes)) << input.what;
         // A truncated message is dropped once it has stalled for a second.
@@ -162,7 +173,10 @@ TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
         EXPECT_EQ(errorCode(*answer), input.code) << input.what << ": " << answer->dump();
         EXPECT_EQ((*answer)["id"], input.id) << input.what;
         EXPECT_TRUE((*answer)["error"]["message"].is_string()) << input.what;
-        EXPECT_EQ(page.value("money"), "4321") << "after " << input.what;
+        if (input.stallsTheInput) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStalledMessageMilliseconds + 500));
+        }
+        EXPECT_EQ(page.value("FdId"), "4321") << "after " << input.what;
     }
 }
 
@@ -172,8 +186,8 @@ TEST(HostAnswers, ComeOnePerRequestInTheOrderOfTheRequests) {
     std::string burst;
     const int count = 50;
     for (int i = 0; i < count; ++i) {
-        json request = i % 3 == 0 ? json{{"type", "set"}, {"id", 1000 + i}, {"name", "money"}, {"value", std::to_string(i)}}
-                     : i % 3 == 1 ? json{{"type", "get"}, {"id", 1000 + i}, {"name", "money"}}
+        json request = i % 3 == 0 ? json{{"type", "set"}, {"id", 1000 + i}, {"name", "FdId"}, {"value", std::to_string(i)}}
+                     : i % 3 == 1 ? json{{"type", "get"}, {"id", 1000 + i}, {"name", "FdId"}}
                                   : json{{"type", "get"}, {"id", 1000 + i}, {"name", "nonesuch"}};
         burst += frame(request.dump());
     }
@@ -183,8 +197,11 @@ TEST(HostAnswers, ComeOnePerRequestInTheOrderOfTheRequests) {
         std::optional<json> answer = page.host().receive();
         ASSERT_TRUE(answer) << i;
         EXPECT_EQ((*answer)["id"], 1000 + i);
-        if (i % 3 == 1) EXPECT_EQ((*answer)["value"], std::to_string(i - 1));
-        if (i % 3 == 2) EXPECT_EQ(errorCode(*answer), "unknown-name");
+        if (i % 3 == 1) {
+            EXPECT_EQ((*answer)["value"], std::to_string(i - 1));
+        } else if (i % 3 == 2) {
+            EXPECT_EQ(errorCode(*answer), "unknown-name");
+        }
     }
 }
 
@@ -194,7 +211,9 @@ TEST(HostEnd, TheInputClosingEndsTheHostWithZeroAlsoWithinAMessage) {
         page.hello();
         if (halfMessage) page.host().sendBytes(lengthPrefix(40) + "{\"type\"");
         page.host().closeInput();
-        if (halfMessage) EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+        if (halfMessage) {
+            EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+        }
         EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
     }
 }
