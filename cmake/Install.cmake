@@ -5,7 +5,8 @@
 #   cmake --install build                      -> /usr/lib/mozilla/plugins (as root)
 #   cmake --install build --prefix ~/.mozilla  -> ~/.mozilla/plugins
 # and DESTDIR stages either for a package as usual. Only the plug-in over
-# pcsc-lite is installed; the tools and test libraries stay in the build.
+# pcsc-lite is installed, and the native messaging host beside it (see
+# host/CMakeLists.txt); the tools and test libraries stay in the build.
 
 # CMake's own default prefix (/usr/local) is no place a browser looks; a
 # prefix the builder chose is kept.

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "host/call_input_watch.h"
+#include "host/dispatcher.h"
 #include "host/frame_decoder.h"
 #include "host/host_log.h"
-#include "host/request.h"
-#include "host/session.h"
 
 namespace webatm::native {
 
@@ -30,29 +29,28 @@ public:
     void run();
 
 private:
-    // Reads once what the input holds: false at its end (or on an error).
-    bool readOnce();
     // Waits for input, at most the stall time while a message is half read.
     void waitAndRead();
+    // Reads once what the input holds: false at its end (or on an error).
+    bool readOnce();
+    void inputEnded();
     void answerPending();
-    void answer(FrameEvent event);
-    void answer(ParsedRequest request);
-    void runCall(const Request& request);
-    void answerAsBusy(FrameEvent event);
+    void answer(const FrameEvent& event);
+    void callStarting();
     // Everything that arrived while the call ran, answered "busy".
     void drainDuringCall();
     void send(const std::string& message);
-    void inputEnded();
 
     int input_;
     int output_;
     HostLog& log_;
     FrameDecoder decoder_;
-    Session session_;
+    Dispatcher dispatcher_;
     std::deque<FrameEvent> pending_;
     std::vector<std::string> heldAnswers_;  // sent after the running call's answer
     std::unique_ptr<CallInputWatch> watch_;  // made at the first call
     bool callRunning_ = false;
+    bool inWatch_ = false;
     bool inputOpen_ = true;
     bool outputOpen_ = true;
 };

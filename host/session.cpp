@@ -3,6 +3,7 @@
 #include "host/answers.h"
 #include "host/page_value_convert.h"
 #include "host/property_snapshot.h"
+#include "service/call_guard.h"
 #include "service/method_call.h"
 #include "service/property_access.h"
 #include "service/site_check.h"
@@ -31,6 +32,10 @@ PropertyLookup lookUp(int64_t id, const std::string& name, bool pageAllowed, Pro
     }
     return {property, {}};
 }
+
+// The connection answers a request that comes while a method runs before it
+// gets here; the core refuses one all the same.
+Answer busy(int64_t id) { return refusal(id, ErrorCode::Busy, "a method is running; nothing was done"); }
 
 std::string changedSummary(const PropertyValues& changed) {
     return std::to_string(changed.size()) + " changed";
@@ -64,6 +69,7 @@ Answer Session::get(int64_t id, const GetRequest& request) const {
 }
 
 Answer Session::set(int64_t id, const SetRequest& request) {
+    if (methodRunning()) return busy(id);
     PropertyLookup lookup = lookUp(id, request.name, pageAllowed_, PropertyAccess::Write);
     if (!lookup.property) return lookup.refusal;
     PropertyValues before = readableProperties(pageAllowed_);
@@ -82,6 +88,7 @@ Answer Session::call(int64_t id, const CallRequest& request) {
     }
     PropertyValues before = readableProperties(pageAllowed_);
     MethodCall outcome = callMethod(*method, pageAllowed_);
+    if (outcome.outcome == CallOutcome::Busy) return busy(id);
     // The page gets the result as the plug-in hands it: a 32-bit integer.
     auto result = static_cast<int32_t>(outcome.result);
     PropertyValues changed = changedBetween(before, readableProperties(pageAllowed_));

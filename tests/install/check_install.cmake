@@ -1,11 +1,14 @@
 # Installs the build into two places under STAGE and checks that each holds
-# the plug-in library exporting the five entry points:
-#   DESTDIR=STAGE/destdir, the build's own prefix  -> STAGE/destdir/PREFIX/plugins
-#   --prefix STAGE/home/.mozilla (one user's root)  -> STAGE/home/.mozilla/plugins
-# Run with -DBUILD_DIR= -DSTAGE= -DPREFIX= -DPLUGIN_FILE= -DEXPORTS_CHECK=.
+# the plug-in library exporting the five entry points, and the native
+# messaging host in its own folder (not among the plug-ins):
+#   DESTDIR=STAGE/destdir, the build's own prefix  -> STAGE/destdir/PREFIX/plugins, .../PREFIX/webatm
+#   --prefix STAGE/home/.mozilla (one user's root)  -> STAGE/home/.mozilla/plugins, .../webatm
+# Run with -DBUILD_DIR= -DSTAGE= -DPREFIX= -DPLUGIN_FILE= -DEXPORTS_CHECK=
+# -DHOST_FILE= -DHOST_DIR=.
 file(REMOVE_RECURSE ${STAGE})
 
-function(install_and_check expected_dir)
+function(install_and_check root)
+  set(expected_dir ${root}/plugins)
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -22,9 +25,18 @@ function(install_and_check expected_dir)
     message(FATAL_ERROR "${installed}: ${out}${err}")
   endif()
   message(STATUS "installed and exporting the entry points: ${installed}")
+  set(host ${root}/${HOST_DIR}/${HOST_FILE})
+  if(NOT EXISTS ${host} OR IS_DIRECTORY ${host})
+    message(FATAL_ERROR "no native messaging host ${host}")
+  endif()
+  execute_process(COMMAND test -x ${host} RESULT_VARIABLE not_executable)
+  if(not_executable OR EXISTS ${expected_dir}/${HOST_FILE})
+    message(FATAL_ERROR "${host} is not executable, or the host went into the plug-in folder too")
+  endif()
+  message(STATUS "installed the native messaging host: ${host}")
 endfunction()
 
 set(ENV{DESTDIR} ${STAGE}/destdir)
-install_and_check(${STAGE}/destdir${PREFIX}/plugins)
+install_and_check(${STAGE}/destdir${PREFIX})
 unset(ENV{DESTDIR})
-install_and_check(${STAGE}/home/.mozilla/plugins --prefix ${STAGE}/home/.mozilla)
+install_and_check(${STAGE}/home/.mozilla --prefix ${STAGE}/home/.mozilla)

@@ -1,0 +1,30 @@
+// Turns each event of the input (a message, or a framing error) into its
+// answer: the message reader first, then the session. Knows nothing of
+// descriptors, so the connection, the fuzzer and the benchmark share it.
+#pragma once
+
+#include <functional>
+
+#include "host/frame_decoder.h"
+#include "host/host_log.h"
+#include "host/session.h"
+
+namespace webatm::native {
+
+class Dispatcher {
+public:
+    explicit Dispatcher(HostLog& log) : log_(log) {}
+
+    // The answer to the event. For a method call, callStarting runs first,
+    // then the method, which may open windows, to its end.
+    Answer answer(const FrameEvent& event, const std::function<void()>& callStarting = {});
+    // The answer to an event that came while a method ran: "busy" for a
+    // request (nothing of it is done), the error for anything else.
+    Answer answerWhileBusy(const FrameEvent& event);
+
+private:
+    HostLog& log_;
+    Session session_;
+};
+
+}  // namespace webatm::native
