@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Bounded coverage-guided fuzzing of every outside input: a clang-14 build
 # with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# target for WEBATM_FUZZ_SECONDS seconds (default 40; four targets, so about
-# three minutes in all) from its seed corpus and the inputs of past findings,
+# target for WEBATM_FUZZ_SECONDS seconds (default 40; five targets, so about
+# four minutes in all) from its seed corpus and the inputs of past findings,
 # then the corpus replays under ctest. A finding fails the run; its input is
 # left in <build>/fuzz-findings/ — keep it in fuzz/regressions/<target>/.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${WEBATM_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_PER_TARGET=${WEBATM_FUZZ_SECONDS:-40}
-TARGETS=(page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz)
+TARGETS=(page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz)
 RESULTS=$ROOT/$BUILD/robustness
 FINDINGS=$ROOT/$BUILD/fuzz-findings
 
