@@ -4,6 +4,11 @@
 // a request during a running call, and the input closing mid-countdown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "cardsim/bytes.h"
@@ -31,9 +36,11 @@ protected:
     }
 
     // A host whose person acts by the script, on the card in the reader.
-    static std::unique_ptr<HostPage> page(const std::string& person = "") {
-        return std::make_unique<HostPage>(std::map<std::string, std::string>{
-            {"WEBATM_PERSON", person}, {"WEBATM_CARDSIM_CONTROL", e2e::cardReader().controlSocket}});
+    static std::unique_ptr<HostPage> page(const std::string& person = "",
+                                          std::map<std::string, std::string> environment = {}) {
+        environment["WEBATM_PERSON"] = person;
+        environment["WEBATM_CARDSIM_CONTROL"] = e2e::cardReader().controlSocket;
+        return std::make_unique<HostPage>(environment);
     }
 
     static cardsim::ControlClient card() { return cardsim::ControlClient(e2e::cardReader().controlSocket); }
@@ -186,8 +193,11 @@ TEST_F(HostCardSession, ARequestWhileACallRunsIsAnsweredBusyAfterTheCall) {
 }
 
 TEST_F(HostCardSession, TheInputClosingMidCountdownEndsTheHostAndFreesTheReader) {
+    const std::string log = testing::TempDir() + "webatm-host-countdown-" + std::to_string(::getpid()) + ".log";
+    std::remove(log.c_str());
     {
-        auto atm = page("countdown=pull@1");  // the card never comes back
+        // The card never comes back.
+        auto atm = page("countdown=pull@1", {{"WEBATM_HOST_LOG", log}});
         HostPage& p = *atm;
         p.hello();
         openCard(p);
@@ -201,6 +211,10 @@ TEST_F(HostCardSession, TheInputClosingMidCountdownEndsTheHostAndFreesTheReader)
     auto messages = card().messages();
     ASSERT_TRUE(messages);
     EXPECT_TRUE(messages->empty()) << "no transfer reached the card";
+    std::ifstream logFile(log);
+    std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("input ended while a window was open"), std::string::npos) << logText;
+    std::remove(log.c_str());
 
     // The next page finds the reader free and the card usable.
     std::string error;
