@@ -40,6 +40,9 @@ public:
     FixedText& operator=(const FixedText<M>& other) { assign(other.view()); return *this; }
 
     void clear() { buf_[0] = '\0'; }
+    // Clears every byte of the field, in a way the compiler keeps: for texts
+    // that held a PIN or an expected answer.
+    void wipe() { explicit_bzero(buf_, N); }
     bool empty() const { return buf_[0] == '\0'; }
     std::size_t size() const { return std::strlen(buf_); }
     const char* c_str() const { return buf_; }

@@ -1,7 +1,12 @@
 // The random number and the server check: GenRandomNumber, AuthenServer.
-// The expected answer is checked against AES-128 computed by OpenSSL.
+// The expected answer is checked against AES-128 computed by OpenSSL; only
+// the MAC of the number the card itself gave is accepted, and only once.
 #include <winscard.h>
 
+#include <functional>
+#include <string>
+
+#include "card/mac.h"
 #include "card/result_codes.h"
 #include "tests/card_access/card_access_fixture.h"
 #include "tests/card_access/server_answer.h"
@@ -35,27 +40,27 @@ TEST_F(ServerAuth, RandomNumberAndItsExpectedAnswer) {
     EXPECT_EQ(g_card.AESrandomNumber.size(), 32u);
 }
 
-TEST_F(ServerAuth, AStatusWordOnlyGivesError) {
+TEST_F(ServerAuth, AStatusWordOnlyGivesErrorAndNothingToAnswer) {
     connectAnswering(hexBytes("6D00"));
     EXPECT_EQ(run(card_GenRandomNumber), 0);
     EXPECT_EQ(g_card.uiSW12, 27904);
     EXPECT_EQ(g_card.randomNumber.view(), "Error");
     EXPECT_EQ(g_card.TAC.view(), "Error");
-    EXPECT_EQ(g_card.AESrandomNumber.view(), serverAnswer("Error"));
+    EXPECT_TRUE(g_card.AESrandomNumber.empty()) << "the card gave no number";
 }
 
-TEST_F(ServerAuth, AFailedExchangeChangesOnlyTheRandomNumber) {
+TEST_F(ServerAuth, AFailedExchangeChangesOnlyTheRandomNumberAndForgetsTheLastOne) {
     insertProfile("default.card");
     connect();
+    ASSERT_EQ(run(card_GenRandomNumber), 0);
     g_card.TAC = "TAC BEFORE";
     g_card.OptionData1 = "DATA BEFORE";
-    g_card.AESrandomNumber = "EXPECTED BEFORE";
     pcscdouble::removeCard(kReader);
     EXPECT_EQ(run(card_GenRandomNumber), kResultNoCardOrExchangeFailed);
     EXPECT_EQ(g_card.randomNumber.view(), "Error");
     EXPECT_EQ(g_card.TAC.view(), "TAC BEFORE");
     EXPECT_EQ(g_card.OptionData1.view(), "DATA BEFORE");
-    EXPECT_EQ(g_card.AESrandomNumber.view(), "EXPECTED BEFORE");
+    EXPECT_TRUE(g_card.AESrandomNumber.empty()) << "the last GenRandomNumber gave no number";
 }
 
 TEST_F(ServerAuth, ALongRandomNumberIsCutToItsField) {
@@ -67,39 +72,74 @@ TEST_F(ServerAuth, ALongRandomNumberIsCutToItsField) {
     EXPECT_EQ(g_card.randomNumber.view(), hexText(Bytes(200, 0x3C)).substr(0, 255));
 }
 
-TEST_F(ServerAuth, TheServersAnswer) {
-    struct Case {
-        const char* what;
-        bool connected;
-        int change;  // 0: the right answer; 1: its 32nd character altered; 2: more characters after it
-        int64_t result;
+// What the page puts in OptionData1 (and randomNumber) before AuthenServer,
+// knowing the card's random number R (empty when none was fetched).
+struct ServerCase {
+    const char* what;
+    std::size_t randomBytes;  // of the card's number; 0: GenRandomNumber is not called
+    std::function<void(const std::string& random)> page;
+    bool accepted;
+};
+
+void answer(const std::string& text) { g_card.OptionData1 = text; }
+
+TEST_F(ServerAuth, AcceptsOnlyTheMacOfTheCardsOwnNumber) {
+    const ServerCase cases[] = {
+        {"the right answer", 8, [](const std::string& r) { answer(serverAnswer(r)); }, true},
+        {"the right answer and more", 8, [](const std::string& r) { answer(serverAnswer(r) + "EXTRA"); }, true},
+        {"the 32nd character differs", 8,
+         [](const std::string& r) {
+             std::string a = serverAnswer(r);
+             a[31] = a[31] == '0' ? '1' : '0';
+             answer(a);
+         },
+         false},
+        {"a longer number: the whole answer", 16, [](const std::string& r) { answer(serverAnswer(r)); }, true},
+        {"a longer number: only its first 32 characters", 16,
+         [](const std::string& r) { answer(serverAnswer(r).substr(0, 32)); }, false},
+        {"the empty answer to no number", 0, [](const std::string&) { answer(""); }, false},
+        {"the page's own number and its answer, no number fetched", 0,
+         [](const std::string&) {
+             g_card.randomNumber = "0123456789ABCDEF";
+             answer(serverAnswer("0123456789ABCDEF"));
+         },
+         false},
+        {"the page's own number and its answer over the card's", 8,
+         [](const std::string&) {
+             g_card.randomNumber = "0123456789ABCDEF";
+             answer(serverAnswer("0123456789ABCDEF"));
+         },
+         false},
+        {"the marker of a number too long for a MAC", 60, [](const std::string&) { answer(kMACTooLong); }, false},
+        {"the marker, no number fetched", 0,
+         [](const std::string&) {
+             g_card.randomNumber = std::string(120, 'A');
+             answer(kMACTooLong);
+         },
+         false},
     };
-    const Case cases[] = {
-        {"right answer, card connected", true, 0, 0},
-        {"right answer, no card connected", false, 0, 0},
-        {"32nd character differs", true, 1, kResultPluginError},
-        {"32nd character differs, no card", false, 1, kResultPluginError},
-        {"right answer and more", true, 2, 0},
-    };
-    for (const Case& c : cases) {
+    for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.what);
         resetCardState();
         pcscdouble::reset();
         pcscdouble::addReader(kReader);
-        insertProfile("default.card");
-        connect();
-        ASSERT_EQ(run(card_GenRandomNumber), 0);
-        std::string answer = serverAnswer(std::string(g_card.randomNumber.view()));
-        if (c.change == 1) answer[31] = answer[31] == '0' ? '1' : '0';
-        if (c.change == 2) answer += "EXTRA";
-        if (!c.connected) g_card.basicData1_1.clear();
-        g_card.OptionData1 = answer;
+        std::string random;
+        if (c.randomBytes > 0) {
+            Bytes response(c.randomBytes, 0x5A);
+            response[0] = static_cast<std::uint8_t>(c.randomBytes);
+            response.push_back(0x90);
+            response.push_back(0x00);
+            connectAnswering(response);
+            ASSERT_EQ(run(card_GenRandomNumber), 0);
+            random = std::string(g_card.randomNumber.view());
+        }
+        c.page(random);
+        const std::string sent(g_card.OptionData1.view());
         g_card.uiSW12 = 36864;
-        EXPECT_EQ(run(card_AuthenServer), c.result);
-        if (c.result == 0) {
+        EXPECT_EQ(run(card_AuthenServer), c.accepted ? 0 : kResultPluginError);
+        if (c.accepted) {
             EXPECT_EQ(g_card.uiSW12, 36864);
-            // Computed afresh without a connected card, which empties OptionData1.
-            EXPECT_EQ(g_card.OptionData1.view(), c.connected ? answer : "");
+            EXPECT_EQ(g_card.OptionData1.view(), sent);
         } else {
             EXPECT_EQ(g_card.uiSW12, kErrServerAnswer);
             EXPECT_TRUE(g_card.OptionData1.empty());
@@ -108,30 +148,19 @@ TEST_F(ServerAuth, TheServersAnswer) {
     }
 }
 
-TEST_F(ServerAuth, NoRandomNumberMatchesNoAnswer) {
-    // Nothing fetched: the expected answer is empty and must not match the
-    // empty answer (or any other).
-    for (bool connected : {false, true}) {
-        resetCardState();
-        if (connected) {
-            insertProfile("default.card");
-            connect();
-        }
-        g_card.OptionData1.clear();
-        EXPECT_EQ(run(card_AuthenServer), kResultPluginError) << connected;
-        EXPECT_EQ(g_card.uiSW12, kErrServerAnswer);
-    }
-}
-
-TEST_F(ServerAuth, AStaleExpectedAnswerIsRecomputedFromTheRandomNumber) {
+TEST_F(ServerAuth, EachNumberIsAnsweredOnce) {
     insertProfile("default.card");
     connect();
-    ASSERT_EQ(run(card_GenRandomNumber), 0);
-    const std::string answer = serverAnswer(std::string(g_card.randomNumber.view()));
-    g_card.AESrandomNumber = "SOMETHING ELSE ENTIRELY, 32 CHARS";
-    g_card.OptionData1 = answer;
-    EXPECT_EQ(run(card_AuthenServer), 0);
-    EXPECT_EQ(g_card.AESrandomNumber.view(), answer);
+    for (bool firstRight : {true, false}) {
+        SCOPED_TRACE(firstRight ? "after an accepted answer" : "after a refused answer");
+        ASSERT_EQ(run(card_GenRandomNumber), 0);
+        const std::string right = serverAnswer(std::string(g_card.randomNumber.view()));
+        g_card.OptionData1 = firstRight ? right : std::string("WRONG");
+        EXPECT_EQ(run(card_AuthenServer), firstRight ? 0 : kResultPluginError);
+        g_card.OptionData1 = right;
+        EXPECT_EQ(run(card_AuthenServer), kResultPluginError) << "the same number a second time";
+        EXPECT_EQ(g_card.uiSW12, kErrServerAnswer);
+    }
 }
 
 }  // namespace

@@ -211,17 +211,12 @@ TEST_F(ReferenceDoc, ServerCheckExamplesAreAnswersThePluginAccepts) {
         ASSERT_EQ(row.size(), 2u);
         const std::string random = cellValue(row[0]);
         const std::string answer = cellValue(row[1]);
-        // The whole answer, not only the 32 characters AuthenServer compares.
+        // The answer AuthenServer expects once the card has given this
+        // number (tests/card_access checks that it accepts it then).
         g_card.TAC = random;
         g_card.OptionData1.clear();
         SelfMAC();
         EXPECT_EQ(g_card.OptionData1.view(), answer) << random;
-
-        g_card.randomNumber = random;
-        g_card.OptionData1 = answer;
-        int64_t result = kResultOk;
-        card_AuthenServer(&result);
-        EXPECT_EQ(result, kResultOk) << random;
     }
 }
 

@@ -143,12 +143,16 @@ TEST_F(PageSession, RandomNumberAndServerCheck) {
     EXPECT_EQ(text("TAC"), random);
     EXPECT_EQ(text("OptionData1"), "");
 
-    std::string answer = serverAnswer(random);
+    const std::string answer = serverAnswer(random);
     set("OptionData1", answer.c_str());
     EXPECT_EQ(call("AuthenServer"), 0);
-
-    answer[31] = answer[31] == 'A' ? 'B' : 'A';
     set("OptionData1", answer.c_str());
+    EXPECT_EQ(call("AuthenServer"), -1001) << "the same answer a second time";
+
+    ASSERT_EQ(call("GenRandomNumber"), 0);
+    std::string wrong = serverAnswer(text("randomNumber"));
+    wrong[31] = wrong[31] == 'A' ? 'B' : 'A';
+    set("OptionData1", wrong.c_str());
     EXPECT_EQ(call("AuthenServer"), -1001);
     EXPECT_EQ(number("uiSW12"), 1019);
     EXPECT_EQ(text("OptionData1"), "");
