@@ -30,9 +30,9 @@ export LSAN_OPTIONS=suppressions=$ROOT/tests/leaks/lsan.supp:print_suppressions=
 
 status=0
 start=$(date +%s)
-# The real browsers' tests (label "browser") stay out: the sanitizers watch
-# our code, which the plain run drives there too.
-scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE browser "$@" \
+# The real browsers' tests (label "browser") and the package's ("package")
+# stay out: the plain run drives our code there too, and they are slow here.
+scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE "browser|package" "$@" \
   | tee "$RESULTS/ctest.log" || status=1
 end=$(date +%s)
 

@@ -1,0 +1,54 @@
+# The Debian package for the bank's customers: `cpack -G DEB` in the build
+# folder makes webatm_<version>_<arch>.deb holding the plug-in, the native
+# messaging host, the manifests for every browser and the extension, every
+# user's way (under /usr/lib/mozilla and /etc/chromium). Google Chrome and
+# Microsoft Edge look in /etc/opt, where no Debian package may ship files:
+# the package's postinst links their manifests there, its postrm removes
+# the links. A bank packages a Release build with its own settings.
+set(CPACK_PACKAGE_NAME webatm)
+set(CPACK_PACKAGE_VENDOR "The bank")
+set(CPACK_PACKAGE_CONTACT "Web ATM developers <webatm@bank.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chip card service for the bank's web ATM pages")
+set(CPACK_PACKAGE_DESCRIPTION "Lets the bank's web ATM pages use the customer's financial chip card in a
+PC/SC card reader: the NPAPI plug-in for browsers that still load plug-ins,
+and for today's browsers (Chromium, Google Chrome, Microsoft Edge, Firefox)
+the native messaging host with its browser extension.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Besides the libraries found by dpkg-shlibdeps: the smart card service and
+# the font of the windows' Chinese texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr")
+
+set(package_dir ${CMAKE_BINARY_DIR}/package)
+set(WEBATM_PACKAGE_HOST_DIR ${CMAKE_INSTALL_PREFIX}/${WEBATM_HOST_INSTALL_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/packaging/postinst.in ${package_dir}/postinst @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/postrm.in ${package_dir}/postrm @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(WRITE ${package_dir}/conffiles "/etc/chromium/native-messaging-hosts/${WEBATM_NATIVE_HOST_NAME}.json\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_dir}/postinst ${package_dir}/postrm ${package_dir}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The package's own documents: copyright and changelog (gzip -9n, as Debian
+# wants them), only in the package.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${package_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${package_dir}/changelog.gz
+  COMMAND gzip -9nc ${package_dir}/changelog > ${package_dir}/changelog.gz
+  DEPENDS ${package_dir}/changelog)
+add_custom_target(webatm_package_docs ALL DEPENDS ${package_dir}/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${package_dir}/changelog.gz
+        DESTINATION /usr/share/doc/${CPACK_PACKAGE_NAME} COMPONENT package_docs EXCLUDE_FROM_ALL)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified package_docs)
+# The package's install runs the manifests' script in its Debian form.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack_project.cmake)
+include(CPack)
