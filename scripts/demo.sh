@@ -10,15 +10,21 @@ set -euo pipefail
 
 usage() {
   cat <<'END'
-usage: scripts/demo.sh [--reader NAME] [--gtk] [--url URL] [--profile FILE] [--no-setup]
+usage: scripts/demo.sh [--browser stand-in|chromium] [--reader NAME] [--gtk] [--url URL]
+                       [--profile FILE] [--no-setup]
 
-A web ATM session in the browser stand-in: ConnectReader, ListReaders, the
+A web ATM session in the browser stand-in (or headless Chromium): ConnectReader, ListReaders, the
 reader chosen, ConnectCard, FiscListAccounts, GenRandomNumber and
 AuthenServer against the bank server's answer, VerifyPIN, a balance inquiry
 and a transfer with both presence checks, and the bank server's verdict on
 the transfer's MAC. Exit status 0 when every step succeeded, 1 when one
 failed, 2 when the session could not be run.
 
+  --browser NAME  stand-in (default): the browser stand-in over the NPAPI
+                  plug-in, page examples/webatm_atm.html; chromium: headless
+                  Chromium over the extension and the native host, page
+                  examples/webatm_atm_async.html served over https with a
+                  test certificate (the bank's host mapped to this machine)
   --reader NAME   a real reader and card instead of the emulated one: the
                   system's pcscd serves it, you type the card's PIN (it is
                   not shown and stays off every command line), and you do
@@ -47,10 +53,11 @@ readonly PERSON_SCRIPT="countdown=pull@3,insert@6;confirm=move,confirm"
 readonly TARGETS=(webatm_plugin webatm-browser webatm-bank webatm-cardsim webatm-cardsim-ctl
                   webatm-pcsc-wait)
 
-reader="" gtk=0 url="" profile="$ROOT/cardsim/profiles/default.card" setup=1
+reader="" gtk=0 url="" profile="$ROOT/cardsim/profiles/default.card" setup=1 browser=stand-in
 original_args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
+    --browser) [ $# -ge 2 ] || { usage >&2; exit 2; }; browser=$2; shift 2 ;;
     --reader) [ $# -ge 2 ] || { usage >&2; exit 2; }; reader=$2; shift 2 ;;
     --gtk) gtk=1; shift ;;
     --url) [ $# -ge 2 ] || { usage >&2; exit 2; }; url=$2; shift 2 ;;
@@ -60,7 +67,15 @@ while [ $# -gt 0 ]; do
     *) echo "demo: unknown option $1" >&2; usage >&2; exit 2 ;;
   esac
 done
+case $browser in
+  stand-in|chromium) ;;
+  *) echo "demo: --browser is stand-in or chromium, not $browser" >&2; exit 2 ;;
+esac
 [ -z "$reader" ] || gtk=1  # nobody but you can pull a real card
+if [ "$browser" = chromium ] && [ $gtk -eq 1 ]; then
+  echo "demo: --browser chromium runs headless: the scripted person does the presence checks (no --gtk, --reader)" >&2
+  exit 2
+fi
 [ -f "$profile" ] || { echo "demo: no profile at $profile" >&2; exit 2; }
 profile=$(realpath "$profile")
 
@@ -68,13 +83,30 @@ BUILD=${WEBATM_BUILD_DIR:-build}
 case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 readonly BUILD
 
+readonly BROWSER_TARGETS=(webatm-host webatm_extension webatm-bank webatm-cardsim webatm-cardsim-ctl
+                          webatm-pcsc-wait)
+readonly NPM_PROJECT=$ROOT/tests/browsers
 if [ $setup -eq 1 ]; then
   "$ROOT/scripts/deps.sh"
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  cmake --build "$BUILD" --target "${TARGETS[@]}"
+  if [ "$browser" = chromium ]; then
+    cmake --build "$BUILD" --target "${BROWSER_TARGETS[@]}"
+    [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
+      npm ci --prefix "$NPM_PROJECT" --no-audit --no-fund --loglevel=error
+  else
+    cmake --build "$BUILD" --target "${TARGETS[@]}"
+  fi
 fi
-for program in plugin/libnpwebatm.so browser/webatm-browser bank/webatm-bank cardsim/webatm-cardsim \
-               cardsim/webatm-cardsim-ctl tests/cardsim/webatm-pcsc-wait; do
+if [ "$browser" = chromium ]; then
+  for needed in host/webatm-host extension/chromium/manifest.json tests/browsers/config.json; do
+    [ -e "$BUILD/$needed" ] || { echo "demo: $BUILD/$needed is missing; run without --no-setup" >&2; exit 2; }
+  done
+  [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
+    { echo "demo: the npm packages are missing: npm ci --prefix $NPM_PROJECT" >&2; exit 2; }
+fi
+programs=(bank/webatm-bank cardsim/webatm-cardsim cardsim/webatm-cardsim-ctl tests/cardsim/webatm-pcsc-wait)
+[ "$browser" = chromium ] || programs+=(plugin/libnpwebatm.so browser/webatm-browser)
+for program in "${programs[@]}"; do
   [ -e "$BUILD/$program" ] || { echo "demo: $BUILD/$program is missing; run without --no-setup" >&2; exit 2; }
 done
 
@@ -129,7 +161,7 @@ allowed_host() {
 
 page_address() {
   local address=$1 name=$2
-  [ -n "$address" ] || address="https://$(allowed_host)/atm/webatm_atm.html"
+  [ -n "$address" ] || address="https://$(allowed_host)/atm/$PAGE"
   case $address in
     *[?\&]reader=*) ;;
     *\?*) address+="&reader=$(encode "$name")" ;;
@@ -272,6 +304,7 @@ else
   chosen=$reader
 fi
 
+if [ "$browser" = chromium ]; then PAGE=webatm_atm_async.html; else PAGE=webatm_atm.html; fi
 address=$(page_address "$url" "$chosen")
 export WEBATM_BANK=$BUILD/bank/webatm-bank
 if [ $gtk -eq 1 ]; then
@@ -307,9 +340,15 @@ fi
 echo "demo: page $address"
 transcript=$run/transcript
 set +e
-"$BUILD/browser/webatm-browser" --transcript --plugin "$BUILD/plugin/libnpwebatm.so" --url "$address" \
-  --server "$ROOT/examples/bank_server.sh" --values "$values" "$ROOT/examples/webatm_atm.html" \
-  >"$transcript" 2>&1 </dev/null &
+if [ "$browser" = chromium ]; then
+  WEBATM_BROWSER_TEST_CONFIG=$BUILD/tests/browsers/config.json WEBATM_E2E_READER=$chosen \
+    WEBATM_E2E_CONTROL=${WEBATM_CARDSIM_CONTROL:-} \
+    node "$ROOT/tests/browsers/demo.mjs" "$address" >"$transcript" 2>&1 </dev/null &
+else
+  "$BUILD/browser/webatm-browser" --transcript --plugin "$BUILD/plugin/libnpwebatm.so" --url "$address" \
+    --server "$ROOT/examples/bank_server.sh" --values "$values" "$ROOT/examples/webatm_atm.html" \
+    >"$transcript" 2>&1 </dev/null &
+fi
 browser_pid=$!
 # Shown as it grows; both run in the background, so a signal to the demo
 # is taken at once (a foreground child would delay its trap).
