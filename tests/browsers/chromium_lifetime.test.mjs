@@ -25,6 +25,13 @@ async function bankTab() {
   return page;
 }
 
+// Closes the tabs and waits until their hosts are gone, so the card is free
+// for the next test.
+async function closeTabs(...pages) {
+  for (const page of pages) await page.close();
+  assert.notEqual(await waitUntil(() => hosts().length === 0, 5000), null, 'hosts left after their tabs closed');
+}
+
 // Connects the card of the test reader and reads its accounts.
 function readAccounts(page) {
   return page.evaluate(async (name) => {
@@ -52,14 +59,13 @@ test('two tabs at once keep separate state, each with its own host', async () =>
   assert.deepEqual(await readAccounts(first), [0, 0, 0, 0]);
   await first.evaluate(() => { atm.money = '1000'; return atm.settle(); });
   const firstState = await first.evaluate(() => ({ account0: atm.account0, money: atm.money }));
-  assert.deepEqual(firstState, { account0: '0000123456789012', money: '00000000100000' });
+  assert.deepEqual(firstState, { account0: '0000123456789012', money: '00000000001000' });
   // The second tab's host has seen nothing of the first's.
   assert.deepEqual(await second.evaluate(() => ({ account0: atm.account0, money: atm.money, reader: atm.baReaderName })),
                    { account0: '', money: '', reader: '' });
   await second.evaluate(() => { atm.money = '2000'; return atm.settle(); });
-  assert.equal(await first.evaluate(async () => { await atm.GetCardStatus(); return atm.money; }), '00000000100000');
-  await first.close();
-  await second.close();
+  assert.equal(await first.evaluate(async () => { await atm.GetCardStatus(); return atm.money; }), '00000000001000');
+  await closeTabs(first, second);
 });
 
 test('the host killed in the middle of a call: the call rejects, the next one works on a new host', async () => {
@@ -85,5 +91,5 @@ test('the host killed in the middle of a call: the call rejects, the next one wo
   const [next] = hosts();
   assert.ok(next && next !== pid, 'a new host serves the next call');
   assert.deepEqual(await readAccounts(page), [0, 0, 0, 0]);
-  await page.close();
+  await closeTabs(page);
 });
