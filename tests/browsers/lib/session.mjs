@@ -6,7 +6,11 @@ import { pageWatcher, traceLines } from './transcript.mjs';
 
 export async function watchedPage(browser, lines) {
   const page = await browser.newPage();
-  await page.exposeFunction('webatmTranscriptSink', (event) => { lines.push(...traceLines(event)); });
+  page.webatmTraceReceived = 0;
+  await page.exposeFunction('webatmTranscriptSink', (event) => {
+    page.webatmTraceReceived += 1;
+    lines.push(...traceLines(event));
+  });
   await page.evaluateOnNewDocument(pageWatcher);
   page.on('pageerror', (error) => lines.push(...traceLines({ type: 'error', message: String(error.message ?? error) })));
   return page;
@@ -21,5 +25,10 @@ export async function runSession(browser, url, lines, { timeoutMs = 60000 } = {}
     () => { const s = document.getElementById('summary'); return s && s.textContent; },
     { timeout: timeoutMs, polling: 100 });
   const text = await summary.jsonValue();
+  // Every event the page handed over is in before the session counts as seen.
+  const sent = await page.evaluate(() => window.webatmTraceSent);
+  const start = Date.now();
+  while (page.webatmTraceReceived < sent && Date.now() - start < 10000)
+    await new Promise((resolve) => setTimeout(resolve, 20));
   return { page, summary: text };
 }

@@ -10,6 +10,8 @@ import { makeCertificate } from './certificate.mjs';
 import { startSite } from './site.mjs';
 
 export const config = JSON.parse(readFileSync(process.env.WEBATM_BROWSER_TEST_CONFIG, 'utf8'));
+// The browser the test runs in: chromium (default) or firefox.
+export const family = process.env.WEBATM_BROWSER_FAMILY ?? 'chromium';
 export const reader = process.env.WEBATM_E2E_READER ?? 'Virtual PCD 00 00';
 const control = process.env.WEBATM_E2E_CONTROL;
 // The scripted person of the transfer's presence checks: pulls the card at
@@ -24,7 +26,7 @@ export function cardPid() {
 
 // options: { family: 'chromium'|'firefox', port, hostPath, hostEnv }
 export async function openBrowser(options = {}) {
-  const family = options.family ?? 'chromium';
+  const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
   const certificate = makeCertificate(dir, config.siteHosts);
   const lines = [];
@@ -32,7 +34,7 @@ export async function openBrowser(options = {}) {
     root: config.root, testPages: join(dirname(fileURLToPath(import.meta.url)), '..', 'pages'), certificate,
     bankServer: config.bankServer, bank: config.bank, port: options.port,
     onServer: (line) => lines.push(line) });
-  const launch = family === 'firefox' ? launchFirefox : launchChromium;
+  const launch = browserFamily === 'firefox' ? launchFirefox : launchChromium;
   let opened;
   try {
     opened = await launch({ config, site, certificate, hostPath: options.hostPath,

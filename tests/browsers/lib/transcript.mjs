@@ -58,8 +58,15 @@ export function traceLines(event) {
 // Runs in the page before any of its scripts: hands every call, read and
 // write of the page library, and every text written into an element with an
 // id, to the test through the exposed function webatmTranscriptSink.
+// window.webatmTraceSent counts what it handed over, so the test can wait
+// for the rest (over WebDriver BiDi the events come in late).
 export function pageWatcher() {
   const secret = new Set(['Pin', 'baBuf']);
+  window.webatmTraceSent = 0;
+  const send = (event) => {
+    window.webatmTraceSent += 1;
+    window.webatmTranscriptSink(event);
+  };
   window.webatmTrace = (event) => {
     const copy = { ...event };
     if (copy.type === 'set' && secret.has(copy.name)) {
@@ -67,13 +74,13 @@ export function pageWatcher() {
       delete copy.value;
     }
     if (copy.type === 'read' && secret.has(copy.name)) delete copy.value;
-    window.webatmTranscriptSink(copy);
+    send(copy);
   };
   new MutationObserver((records) => {
     for (const record of records) {
       const element = record.target.nodeType === Node.TEXT_NODE ? record.target.parentElement : record.target;
       if (element && element.id && record.type === 'childList')
-        window.webatmTranscriptSink({ type: 'text', id: element.id, text: element.textContent });
+        send({ type: 'text', id: element.id, text: element.textContent });
     }
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }

@@ -1,16 +1,17 @@
-// The async example page's whole web ATM session in headless Firefox (firefox-esr over WebDriver BiDi),
+// The async example page's whole web ATM session in the headless browser
+// (WEBATM_BROWSER_FAMILY: chromium, or firefox over WebDriver BiDi),
 // through the extension and the native host, against the emulated card in
 // the real pcscd, with the headless person doing the presence checks; the
 // bank server verifies the transfer's MAC.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { cardLog, config, openBrowser, reader } from './lib/setup.mjs';
+import { cardLog, config, family, openBrowser, reader } from './lib/setup.mjs';
 import { runSession } from './lib/session.mjs';
 import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
 
 let env;
-before(async () => { env = await openBrowser({ family: 'firefox' }); });
+before(async () => { env = await openBrowser({ family }); });
 after(async () => { await env?.close(); });
 
 test('the async example page runs the whole session and the bank verifies the MAC', async () => {

@@ -4,7 +4,7 @@
 // nothing: no host starts and nothing answers.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { config, openBrowser } from './lib/setup.mjs';
+import { config, family, openBrowser } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
 import { hostPids } from './lib/processes.mjs';
 
@@ -12,7 +12,7 @@ const OTHER_HOST = 'elsewhere.example';
 let env;
 let browserPid;
 before(async () => {
-  env = await openBrowser({ family: 'chromium' });
+  env = await openBrowser({ family });
   browserPid = env.browser.process().pid;
 });
 after(async () => { await env?.close(); });

@@ -4,14 +4,14 @@
 // host.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { cardPid, config, openBrowser, reader } from './lib/setup.mjs';
+import { cardPid, config, family, openBrowser, reader } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
 import { hostPids, isRunning, waitUntil } from './lib/processes.mjs';
 
 let env;
 let browserPid;
 before(async () => {
-  env = await openBrowser({ family: 'chromium' });
+  env = await openBrowser({ family });
   browserPid = env.browser.process().pid;
 });
 after(async () => { await env?.close(); });
