@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cardsim/control_client.h"
 #include "e2e/harness_config.h"
+#include "tests/e2e/harness/virtual_reader.h"
 
 namespace webatm::bench {
 namespace {
@@ -54,5 +56,13 @@ EmulatedCard::~EmulatedCard() {
 }
 
 const char* EmulatedCard::reader() const { return e2e::config::kCardReader; }
+
+const char* EmulatedCard::spareReader() const { return e2e::config::kSpareReader; }
+
+bool EmulatedCard::insertSecondCard() const {
+    const std::string profile = std::string(e2e::config::kProfileDir) + "/default.card";
+    return started_ && cardsim::ControlClient(std::string(WEBATM_E2E_DIR) + "/card1.sock").insert(profile) &&
+           e2e::waitForCard(spareReader(), true);
+}
 
 }  // namespace webatm::bench

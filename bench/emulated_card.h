@@ -23,6 +23,10 @@ public:
     bool ok() const { return started_; }
     // The reader with the card in it.
     const char* reader() const;
+    // The second reader, empty at the start; a second card of the same
+    // profile goes into it here (true once pcscd sees it there).
+    const char* spareReader() const;
+    bool insertSecondCard() const;
 
 private:
     bool started_ = false;

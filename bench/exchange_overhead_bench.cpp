@@ -19,8 +19,6 @@
 // shows) per exchange. The number of pairs follows from the time of one
 // call (--benchmark_min_time does not apply).
 #include <benchmark/benchmark.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "bench/emulated_card.h"
+#include "bench/side_by_side.h"
 #include "bench/transmit_recorder.h"
 #include "browser/browser.h"
 #include "webatm/settings.h"
@@ -132,36 +131,6 @@ bool SendAgain(const std::vector<RecordedExchange>& exchanges) {
     return true;
 }
 
-struct Sample {
-    double wallUs = 0;
-    double cpuUs = 0;  // this thread's
-    bool ok = false;
-};
-
-double ThreadCpuUs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
-
-template <typename Work>
-Sample Measure(Work&& work) {
-    const double cpuStart = ThreadCpuUs();
-    const auto start = std::chrono::steady_clock::now();
-    Sample sample;
-    sample.ok = work();
-    sample.wallUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    sample.cpuUs = ThreadCpuUs() - cpuStart;
-    return sample;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // Plug-in call and plain loop, one of each per iteration.
 void SideBySide(benchmark::State& state, const host::Page* page, const char* method,
                 const std::vector<RecordedExchange>* exchanges) {
@@ -171,13 +140,7 @@ void SideBySide(benchmark::State& state, const host::Page* page, const char* met
     bool pluginFirst = true;
     for (auto _ : state) {
         Sample p, l;
-        if (pluginFirst) {
-            p = Measure(viaPlugin);
-            l = Measure(plainLoop);
-        } else {
-            l = Measure(plainLoop);
-            p = Measure(viaPlugin);
-        }
+        MeasurePair(pluginFirst, viaPlugin, plainLoop, p, l);
         pluginFirst = !pluginFirst;
         if (!p.ok || !l.ok) {
             state.SkipWithError(p.ok ? "the card answered a replayed command otherwise" : "the method failed");

@@ -6,7 +6,7 @@
 # OpenSSL's SSSE3 vector-permutation code) and "on" (AES instructions, the
 # hardware limit). Any other webatm-bench-* program runs once.
 #
-# A Release build needs the three settings; the benchmarks use the
+# A Release build needs the bank's settings; the benchmarks use the
 # development values (never a bank's), given here explicitly:
 #   scripts/bench.sh [benchmark options, e.g. --benchmark_filter=SelfMAC]
 set -euo pipefail
@@ -22,7 +22,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=ON \
   -DWEBATM_ALLOW_HOST="$(dev_value ALLOW_HOST)" \
   -DWEBATM_MAC_KEY="$(dev_value MAC_KEY)" \
-  -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)"
+  -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)" \
+  -DWEBATM_CHROMIUM_EXTENSION_ID="$(dev_value CHROMIUM_EXTENSION_ID)" \
+  -DWEBATM_FIREFOX_EXTENSION_ID="$(dev_value FIREFOX_EXTENSION_ID)"
 cmake --build "$BUILD" -j"$(nproc)" --target webatm-bench-cipher
 
 # Repetitions in random order, so a busy moment of the machine spreads over

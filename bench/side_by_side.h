@@ -1,0 +1,56 @@
+// Two ways of doing the same work timed side by side, one of each per
+// iteration in alternating order, so a drift of the machine's speed falls
+// on both; the figures are medians over the pairs.
+#pragma once
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace webatm::bench {
+
+struct Sample {
+    double wallUs = 0;
+    double cpuUs = 0;  // this thread's
+    bool ok = false;
+};
+
+inline double ThreadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
+template <typename Work>
+Sample Measure(Work&& work) {
+    const double cpuStart = ThreadCpuUs();
+    const auto start = std::chrono::steady_clock::now();
+    Sample sample;
+    sample.ok = work();
+    sample.wallUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    sample.cpuUs = ThreadCpuUs() - cpuStart;
+    return sample;
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// One pair: the first work, then the second, or the other way round.
+template <typename First, typename Second>
+void MeasurePair(bool firstFirst, First&& first, Second&& second, Sample& a, Sample& b) {
+    if (firstFirst) {
+        a = Measure(first);
+        b = Measure(second);
+    } else {
+        b = Measure(second);
+        a = Measure(first);
+    }
+}
+
+}  // namespace webatm::bench
