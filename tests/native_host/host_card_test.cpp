@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "cardsim/bytes.h"
 #include "cardsim/card.h"
@@ -223,6 +224,57 @@ TEST_F(HostCardSession, TheInputClosingMidCountdownEndsTheHostAndFreesTheReader)
     next->hello();
     openCard(*next);
     EXPECT_EQ(next->result("FiscListAccounts"), 0);
+}
+
+// The sessions of the protocol document: under each "###" heading of its
+// examples' section, the JSON values of its json blocks, request and answer
+// in turn.
+std::vector<std::vector<json>> documentedSessions() {
+    std::ifstream file(WEBATM_PROTOCOL_DOC);
+    std::vector<std::vector<json>> sessions;
+    std::string line, pending;
+    bool inSection = false, inBlock = false;
+    while (std::getline(file, line)) {
+        if (line.starts_with("## ")) inSection = line == "## Every message, with an example";
+        if (!inSection) continue;
+        if (line.starts_with("### ")) sessions.emplace_back();
+        if (line.starts_with("```")) {
+            inBlock = line == "```json";
+            continue;
+        }
+        if (!inBlock || sessions.empty()) continue;
+        pending += line;
+        json value = json::parse(pending, nullptr, false);
+        if (value.is_discarded()) continue;  // a value over several lines
+        sessions.back().push_back(value);
+        pending.clear();
+    }
+    return sessions;
+}
+
+// pcscd counts the reader's events in the upper half of its state word.
+json withoutEventCount(json answer) {
+    if (answer.contains("changed") && answer["changed"].contains("ulState")) {
+        answer["changed"]["ulState"] = answer["changed"]["ulState"].get<int64_t>() & 0xFFFF;
+    }
+    return answer;
+}
+
+TEST_F(HostCardSession, TheDocumentsSessionsAreWhatTheHostAnswers) {
+    std::vector<std::vector<json>> sessions = documentedSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    for (const std::vector<json>& session : sessions) {
+        ASSERT_FALSE(session.empty());
+        ASSERT_EQ(session.size() % 2, 0u) << "a request without its answer";
+        std::string error;
+        ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
+        auto atm = page();
+        for (std::size_t i = 0; i < session.size(); i += 2) {
+            std::optional<json> answer = atm->host().request(session[i]);
+            ASSERT_TRUE(answer) << session[i].dump();
+            EXPECT_EQ(withoutEventCount(*answer), withoutEventCount(session[i + 1])) << "to " << session[i].dump();
+        }
+    }
 }
 
 }  // namespace
