@@ -10,6 +10,7 @@
 #include "card/reader_state_query.h"
 #include "card/records.h"
 #include "card/result_codes.h"
+#include "card/session_end.h"
 
 namespace webatm {
 
@@ -71,8 +72,10 @@ void card_ReConnectCard(int64_t* result) {
     *result = selectApplicationAndIdentify();
 }
 
+// The session ends here: the PIN goes with it.
 void card_DisConnectCard(int64_t* result) {
     *result = pcsc::disconnect(g_card.hCard, static_cast<DWORD>(g_card.iDisConnectType));
+    wipePinData();
 }
 
 void card_GetCardStatus(int64_t* result) { *result = refreshCardStatus(); }

@@ -9,6 +9,8 @@ int32_t establishContext(DWORD scope, SCARDCONTEXT* context) {
 
 int32_t releaseContext(SCARDCONTEXT context) { return toResult(SCardReleaseContext(context)); }
 
+int32_t isValidContext(SCARDCONTEXT context) { return toResult(SCardIsValidContext(context)); }
+
 int32_t listReaders(SCARDCONTEXT context, char* buffer, DWORD* length) {
     return toResult(SCardListReaders(context, nullptr, buffer, length));
 }

@@ -14,6 +14,7 @@ constexpr int32_t toResult(LONG status) { return static_cast<int32_t>(static_cas
 
 int32_t establishContext(DWORD scope, SCARDCONTEXT* context);
 int32_t releaseContext(SCARDCONTEXT context);
+int32_t isValidContext(SCARDCONTEXT context);
 // buffer of *length characters; *length is the list's length afterwards.
 int32_t listReaders(SCARDCONTEXT context, char* buffer, DWORD* length);
 int32_t connect(SCARDCONTEXT context, const char* reader, DWORD shareMode, DWORD protocols, SCARDHANDLE* card,

@@ -3,11 +3,13 @@
 #include <winscard.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "card/card_state.h"
 #include "card/properties.h"
+#include "card/secret_wipe.h"
 
 namespace webatm {
 
@@ -19,11 +21,13 @@ constexpr std::size_t kMerchantIDWidth = 30;
 }  // namespace
 
 void card_put_Pin(std::string_view text) {
-    std::string block(kPinBlockWidth, 'F');
-    block.replace(0, std::min(text.size(), kPinBlockWidth), text.substr(0, kPinBlockWidth));
+    char block[kPinBlockWidth];  // on the stack and wiped: no copy of the PIN is left behind
+    std::memset(block, 'F', sizeof block);
+    std::memcpy(block, text.data(), std::min(text.size(), kPinBlockWidth));
     g_card.PinLength = static_cast<int32_t>(
         std::min<std::size_t>(text.size(), std::numeric_limits<int32_t>::max()));
-    g_card.Pin = block;
+    g_card.Pin.assign(block, sizeof block);
+    wipeBytes(block, sizeof block);
 }
 
 void card_put_MerchantID(std::string_view text) {

@@ -15,6 +15,7 @@
 #include "card/pin.h"
 #include "card/records.h"
 #include "card/result_codes.h"
+#include "card/secret_wipe.h"
 #include "ui/DetectDlg.h"
 #include "ui/alerts.h"
 
@@ -82,7 +83,8 @@ bool differs(const Text& first, const RecordBuffer& now) {
 
 int identifyAgain() {
     g_card.baReaderName = g_card.readerName;
-    const Text savedPin = g_card.Pin;
+    Text savedPin = g_card.Pin;
+    const WipeOnExit wipeSavedPin(savedPin);
     const Text first02 = g_card.basicData1_1;
     const Text first03 = g_card.basicData1_2;
 

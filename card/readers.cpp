@@ -9,6 +9,7 @@
 #include "card/pcsc_call.h"
 #include "card/reader_state_query.h"
 #include "card/result_codes.h"
+#include "card/session_end.h"
 
 namespace webatm {
 
@@ -42,13 +43,36 @@ int storeReaderNames(const char* list, DWORD length) {
     return entries;
 }
 
+// Valid to pcsc-lite's client and still answered by the service: the
+// client alone holds a context of a pcscd that has gone away or restarted
+// for valid.
+bool contextStillWorks(SCARDCONTEXT context) {
+    if (pcsc::isValidContext(context) != SCARD_S_SUCCESS) return false;
+    DWORD length = 0;
+    const int32_t listed = pcsc::listReaders(context, nullptr, &length);
+    return listed == SCARD_S_SUCCESS || listed == pcsc::toResult(SCARD_E_NO_READERS_AVAILABLE);
+}
+
 }  // namespace
 
+// A context still valid is kept: pcscd allows each client a limited number
+// of contexts, and a page that called this again and again would otherwise
+// use them all up for every program on the machine.
 void card_ConnectReader(int64_t* result) {
+    if (g_card.hContext != 0) {
+        if (contextStillWorks(g_card.hContext)) {
+            *result = kResultOk;
+            return;
+        }
+        pcsc::releaseContext(g_card.hContext);  // whatever pcscd still keeps of it
+    }
     *result = pcsc::establishContext(SCARD_SCOPE_USER, &g_card.hContext);
 }
 
-void card_DisConnectReader(int64_t* result) { *result = pcsc::releaseContext(g_card.hContext); }
+void card_DisConnectReader(int64_t* result) {
+    *result = pcsc::releaseContext(g_card.hContext);
+    wipePinData();
+}
 
 void card_ListReaders(int64_t* result) {
     char list[kListBufferSize] = {};

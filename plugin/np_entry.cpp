@@ -1,4 +1,5 @@
 // The five module entry points, the only symbols the plug-in exports.
+#include "card/session_end.h"
 #include "npapi/npfunctions.h"
 #include "plugin/npn_gate.h"
 #include "plugin/npp_gate.h"
@@ -49,4 +50,10 @@ WEBATM_EXPORT NPError NP_GetValue(void* future, NPPVariable variable, void* valu
     return webatm::NPP_GetValue(static_cast<NPP>(future), variable, value);
 }
 
-WEBATM_EXPORT NPError NP_Shutdown() { return NPERR_NO_ERROR; }
+// The browser unloads the plug-in: a card left connected would stay held
+// for every program until the browser ends, so it is let go as it is, and
+// the context released.
+WEBATM_EXPORT NPError NP_Shutdown() {
+    webatm::releaseCardSession();
+    return NPERR_NO_ERROR;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "card/session_end.h"
 #include "plugin/boundary.h"
 #include "plugin/npn_gate.h"
 #include "plugin/page_address.h"
@@ -14,6 +15,9 @@ namespace webatm {
 namespace {
 
 constexpr int32_t kWriteReadyBytes = 0x0FFFFFFF;
+
+// Instances alive; when the last one goes, so does the PIN.
+int liveInstances = 0;
 
 NPError createInstance(NPP instance) {
     auto* record = static_cast<InstanceRecord*>(NPN_MemAlloc(sizeof(InstanceRecord)));
@@ -41,6 +45,7 @@ NPError createInstance(NPP instance) {
 
     internMethodNames();
     internPropertyNames();
+    ++liveInstances;
     return NPERR_NO_ERROR;
 }
 
@@ -54,13 +59,15 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], N
 }
 
 // The card state, the PC/SC context and the card connection outlive every
-// instance. The record goes; the browser tears down the objects of the
-// instance it destroys.
+// instance, but for the PIN: it is wiped with the last instance, so that no
+// later page finds it. The record goes; the browser tears down the objects
+// of the instance it destroys.
 NPError NPP_Destroy(NPP instance, NPSavedData**) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (instance->pdata) {
         NPN_MemFree(instance->pdata);
         instance->pdata = nullptr;
+        if (--liveInstances == 0) wipePinData();
     }
     return NPERR_NO_ERROR;
 }

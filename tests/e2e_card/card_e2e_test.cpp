@@ -158,6 +158,43 @@ TEST_F(PageSession, RandomNumberAndServerCheck) {
     EXPECT_EQ(text("OptionData1"), "");
 }
 
+// pcscd allows a limited number of contexts in all (200 with pcscd 1.9.9):
+// a page that called ConnectReader in a loop used to take them all, for
+// every program on the machine.
+TEST_F(PageSession, ConnectReaderAgainAndAgainLeavesOtherProgramsTheirContexts) {
+    for (int i = 0; i < 250; ++i) ASSERT_EQ(call("ConnectReader"), 0) << "call " << i + 1;
+    SCARDCONTEXT context = 0;
+    EXPECT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
+    SCardReleaseContext(context);
+    openCard();
+}
+
+// The browser unloads the plug-in while the card is connected: the card is
+// let go as it is (its application and file still selected) and another
+// program takes it at once.
+TEST_F(PageSession, UnloadingThePluginLetsTheCardGoAsItIs) {
+    openCard();
+    page_.reset();
+    browser_.reset();  // NP_Shutdown, and the library unloaded
+
+    SCARDCONTEXT context = 0;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    EXPECT_EQ(SCardConnect(context, e2e::cardReader().name.c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &card,
+                           &protocol),
+              SCARD_S_SUCCESS);
+    const unsigned char readIssueNumber[] = {0x00, 0xB2, 0x01, 0x04, 0x00};
+    unsigned char answer[272];
+    DWORD length = sizeof answer;
+    EXPECT_EQ(SCardTransmit(card, SCARD_PCI_T1, readIssueNumber, sizeof readIssueNumber, nullptr, answer, &length),
+              SCARD_S_SUCCESS);
+    ASSERT_GE(length, 2u);
+    EXPECT_EQ(answer[length - 2] * 256 + answer[length - 1], kOk) << "the file is still selected: not reset";
+    SCardDisconnect(card, SCARD_LEAVE_CARD);
+    SCardReleaseContext(context);
+}
+
 TEST_F(PageSession, ReconnectAndDisconnect) {
     openCard();
     set("Pin", "123456");

@@ -214,7 +214,7 @@ TEST_F(InstanceCreation, CardStateOutlivesThePage) {
     auto reloaded = open(allowedPage());
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->get("ICC"), Value("0123"));
-    EXPECT_EQ(reloaded->get("Pin"), Value("123456FFFFFFFFFF"));
+    EXPECT_EQ(reloaded->get("Pin"), Value("")) << "but for the PIN, wiped with the last instance";
     EXPECT_EQ(reloaded->get("uiSW12"), Value(int32_t{36864}));
 }
 
