@@ -2,9 +2,9 @@
 # the MAC key and the MAC's initial chain. They are build settings, turned
 # into a generated header; no source file holds them.
 #
-# A bank builds with its own values:
-#   cmake -DCMAKE_BUILD_TYPE=Release -DWEBATM_ALLOW_HOST=atm.bank.tld \
-#         -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters> ...
+# A bank builds with its own values, from an initial-cache file that only
+# the builder can read (the key stays off every command line):
+#   cmake -C bank-settings.cmake -DCMAKE_BUILD_TYPE=Release ...
 # A Release build without all three given fails here.
 #
 # The browser extension's ids are build settings of the same kind: the
@@ -29,9 +29,11 @@ foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN CHROMIUM_EXTENSION_ID FIREFOX_EXTEN
   if(WEBATM_${setting} STREQUAL "")
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
       message(FATAL_ERROR
-        "WEBATM_${setting} is not set. A Release build needs the bank's own values: "
-        "-DWEBATM_ALLOW_HOST=<host> -DWEBATM_MAC_KEY=<16 characters> -DWEBATM_MAC_CHAIN=<16 characters> "
-        "-DWEBATM_CHROMIUM_EXTENSION_ID=<id> -DWEBATM_FIREFOX_EXTENSION_ID=<id>. "
+        "WEBATM_${setting} is not set. A Release build needs the bank's own values "
+        "WEBATM_ALLOW_HOST, WEBATM_MAC_KEY, WEBATM_MAC_CHAIN, WEBATM_CHROMIUM_EXTENSION_ID and "
+        "WEBATM_FIREFOX_EXTENSION_ID, set in a file that only you can read and given as the initial "
+        "cache: cmake -C bank-settings.cmake ... (README, \"Building for a bank\"); keep the MAC key "
+        "off the command line. "
         "The development values are for development builds only.")
     endif()
     set(WEBATM_${setting} "${WEBATM_DEV_${setting}}")

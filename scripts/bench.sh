@@ -18,13 +18,16 @@ dev_value() {
   sed -n "s/^set(WEBATM_DEV_$1 \"\(.*\)\")$/\1/p" cmake/DevelopmentSettings.cmake
 }
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=ON \
-  -DWEBATM_ALLOW_HOST="$(dev_value ALLOW_HOST)" \
-  -DWEBATM_MAC_KEY="$(dev_value MAC_KEY)" \
-  -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)" \
-  -DWEBATM_CHROMIUM_EXTENSION_ID="$(dev_value CHROMIUM_EXTENSION_ID)" \
-  -DWEBATM_FIREFOX_EXTENSION_ID="$(dev_value FIREFOX_EXTENSION_ID)"
+# The settings as a bank gives its own: an initial cache, no key on a
+# command line.
+mkdir -p "$BUILD"
+settings=$BUILD/bench-settings.cmake
+(umask 077
+ for setting in ALLOW_HOST MAC_KEY MAC_CHAIN CHROMIUM_EXTENSION_ID FIREFOX_EXTENSION_ID; do
+   printf 'set(WEBATM_%s "%s" CACHE STRING "")\n' "$setting" "$(dev_value $setting)"
+ done >"$settings")
+cmake -C "$settings" -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=ON
 cmake --build "$BUILD" -j"$(nproc)" --target webatm-bench-cipher
 
 # Repetitions in random order, so a busy moment of the machine spreads over

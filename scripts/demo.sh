@@ -48,10 +48,7 @@ END
 }
 
 readonly ROOT=$(cd "$(dirname "$0")/.." && pwd)
-readonly EMULATED_READER="Virtual PCD 00 00"
-readonly PERSON_SCRIPT="countdown=pull@3,insert@6;confirm=move,confirm"
-readonly TARGETS=(webatm_plugin webatm-browser webatm-bank webatm-cardsim webatm-cardsim-ctl
-                  webatm-pcsc-wait)
+readonly SESSION_NAME=demo
 
 reader="" gtk=0 url="" profile="$ROOT/cardsim/profiles/default.card" setup=1 browser=stand-in
 original_args=("$@")
@@ -79,69 +76,28 @@ fi
 [ -f "$profile" ] || { echo "demo: no profile at $profile" >&2; exit 2; }
 profile=$(realpath "$profile")
 
-BUILD=${WEBATM_BUILD_DIR:-build}
-case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
-readonly BUILD
-
+# shellcheck source=lib/page-session.sh
+. "$ROOT/scripts/lib/page-session.sh"
 readonly BROWSER_TARGETS=(webatm-host webatm_extension webatm-bank webatm-cardsim webatm-cardsim-ctl
                           webatm-pcsc-wait)
 readonly NPM_PROJECT=$ROOT/tests/browsers
-if [ $setup -eq 1 ]; then
-  "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  if [ "$browser" = chromium ]; then
-    cmake --build "$BUILD" --target "${BROWSER_TARGETS[@]}"
+if [ "$browser" = chromium ]; then
+  session_configure $setup "${BROWSER_TARGETS[@]}"
+  if [ $setup -eq 1 ]; then
     [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
       npm ci --prefix "$NPM_PROJECT" --no-audit --no-fund --loglevel=error
-  else
-    cmake --build "$BUILD" --target "${TARGETS[@]}"
   fi
-fi
-if [ "$browser" = chromium ]; then
-  for needed in host/webatm-host extension/chromium/manifest.json tests/browsers/config.json; do
-    [ -e "$BUILD/$needed" ] || { echo "demo: $BUILD/$needed is missing; run without --no-setup" >&2; exit 2; }
-  done
+  session_require host/webatm-host extension/chromium/manifest.json tests/browsers/config.json \
+    "${SESSION_PROGRAMS[@]}"
   [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
     { echo "demo: the npm packages are missing: npm ci --prefix $NPM_PROJECT" >&2; exit 2; }
+else
+  session_configure $setup
+  session_require "${SESSION_PROGRAMS[@]}" "${STAND_IN_PROGRAMS[@]}"
 fi
-programs=(bank/webatm-bank cardsim/webatm-cardsim cardsim/webatm-cardsim-ctl tests/cardsim/webatm-pcsc-wait)
-[ "$browser" = chromium ] || programs+=(plugin/libnpwebatm.so browser/webatm-browser)
-for program in "${programs[@]}"; do
-  [ -e "$BUILD/$program" ] || { echo "demo: $BUILD/$program is missing; run without --no-setup" >&2; exit 2; }
-done
-
-# The emulated card gets a pcscd of its own: as root in a private /run/pcscd
-# and loopback (scripts/isolated.sh), so no other pcscd or test shares it.
-if [ -z "$reader" ] && [ "$(id -u)" -eq 0 ] && [ -z "${WEBATM_ISOLATED:-}" ]; then
-  exec "$ROOT/scripts/isolated.sh" "$0" --no-setup "${original_args[@]}"
-fi
-
-if [ $gtk -eq 1 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "demo: --gtk and --reader need a display (DISPLAY or WAYLAND_DISPLAY) for the windows" >&2
-  exit 2
-fi
-
-run=$(mktemp -d "$BUILD/demo.XXXXXX")
-harness="$ROOT/tests/e2e/harness/pcscd-harness.sh"
-card_started=0 browser_pid="" writer_pid="" tail_pid="" outcome=2
-
-stop_everything() {
-  trap - EXIT INT TERM
-  local pid
-  for pid in $browser_pid $writer_pid $tail_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  if [ $card_started -eq 1 ]; then "$harness" stop --dir "$run" >/dev/null || true; fi
-  if [ "$outcome" -eq 0 ] && [ -z "${WEBATM_DEMO_KEEP:-}" ]; then
-    rm -rf "$run"
-  else
-    echo "demo: logs and transcript kept in $run"
-  fi
-}
-trap 'stop_everything' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+[ -n "$reader" ] || session_isolate "$0"
+[ $gtk -eq 0 ] || session_need_display "--gtk and --reader"
+session_begin
 
 # RFC 3986 percent-encoding of a query value, byte by byte (UTF-8 included).
 encode() {
@@ -153,10 +109,6 @@ encode() {
     esac
   done
   printf '%s' "$out"
-}
-
-allowed_host() {
-  sed -n 's/.*kAllowURL\[\] = "\(.*\)";/\1/p' "$BUILD/generated/webatm/settings.h"
 }
 
 page_address() {
@@ -290,35 +242,18 @@ check_session() {
     }'
 }
 
-[ "$(id -u)" -eq 0 ] || SUDO_HINT=" (pcscd with the virtual reader needs root: run the demo with sudo)"
 if [ -z "$reader" ]; then
-  echo "demo: starting a private pcscd with the virtual reader and the emulated card ($(basename "$profile"))"
-  card_started=1
-  "$harness" start --dir "$run" --cardsim "$BUILD/cardsim/webatm-cardsim" \
-    --wait-tool "$BUILD/tests/cardsim/webatm-pcsc-wait" --profile "$profile" >"$run/harness.out" 2>&1 ||
-    { cat "$run/harness.out" >&2
-      echo "demo: the card service did not start${SUDO_HINT:-}" >&2; exit 2; }
+  session_start_card "$profile"
   chosen=$EMULATED_READER
-  export WEBATM_CARDSIM_CONTROL=$run/card0.sock
 else
   chosen=$reader
 fi
 
 if [ "$browser" = chromium ]; then PAGE=webatm_atm_async.html; else PAGE=webatm_atm.html; fi
 address=$(page_address "$url" "$chosen")
-export WEBATM_BANK=$BUILD/bank/webatm-bank
-if [ $gtk -eq 1 ]; then
-  export WEBATM_TOOLKIT=gtk
-  unset WEBATM_PERSON
-  echo "demo: you do the presence checks of the transfer: when the countdown window shows,"
-  echo "      pull the card out of \"$chosen\" and put it back; then click the button showing 確認."
-  if [ -z "$reader" ]; then
-    echo "      The emulated card is pulled and inserted from another terminal with"
-    echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL pull"
-    echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL insert"
-  fi
-else
-  export WEBATM_TOOLKIT=headless WEBATM_PERSON=$PERSON_SCRIPT
+session_windows $gtk "$chosen"
+if [ $gtk -eq 0 ]; then
+  export WEBATM_PERSON=$DEFAULT_PERSON
   echo "demo: a scripted person does the presence checks: pulls the card at the countdown's" \
     "3rd second, inserts it at the 6th, then moves the pointer and confirms"
 fi
@@ -337,29 +272,19 @@ if [ -n "$reader" ]; then
   unset pin
 fi
 
-echo "demo: page $address"
 transcript=$run/transcript
-set +e
 if [ "$browser" = chromium ]; then
-  WEBATM_BROWSER_TEST_CONFIG=$BUILD/tests/browsers/config.json WEBATM_E2E_READER=$chosen \
-    WEBATM_E2E_CONTROL=${WEBATM_CARDSIM_CONTROL:-} \
-    node "$ROOT/tests/browsers/demo.mjs" "$address" >"$transcript" 2>&1 </dev/null &
+  say "page $address"
+  session_run "$transcript" env WEBATM_BROWSER_TEST_CONFIG="$BUILD/tests/browsers/config.json" \
+    WEBATM_E2E_READER="$chosen" WEBATM_E2E_CONTROL="${WEBATM_CARDSIM_CONTROL:-}" \
+    node "$ROOT/tests/browsers/demo.mjs" "$address"
 else
-  "$BUILD/browser/webatm-browser" --transcript --plugin "$BUILD/plugin/libnpwebatm.so" --url "$address" \
-    --server "$ROOT/examples/bank_server.sh" --values "$values" "$ROOT/examples/webatm_atm.html" \
-    >"$transcript" 2>&1 </dev/null &
+  session_browse "$transcript" "$address" "$ROOT/examples/$PAGE" --values "$values"
 fi
-browser_pid=$!
-# Shown as it grows; both run in the background, so a signal to the demo
-# is taken at once (a foreground child would delay its trap).
-tail -n +1 -f --pid="$browser_pid" "$transcript" &
-tail_pid=$!
-wait "$browser_pid"
-browser_status=$?
-wait "$tail_pid"
-browser_pid="" writer_pid="" tail_pid=""
+writer_pid=""
 card_log=""
 [ $card_started -eq 0 ] || card_log=$run/card0.log
+set +e
 check_session "$transcript" "$browser_status" "$card_log"
 outcome=$?
 set -e

@@ -100,6 +100,25 @@ TEST_F(ReferenceDoc, ListsEveryPropertyOnceWithItsType) {
     }
 }
 
+// "Everything starts as 0 or empty, except ..." names exactly the
+// properties whose start value is something else.
+TEST_F(ReferenceDoc, NamesEveryPropertyThatStartsOtherThanZeroOrEmpty) {
+    std::string sentence;
+    for (const std::string& line : doc_->section("All properties")) {
+        if (line.starts_with("Everything starts as 0 or empty")) sentence = line;
+        else if (!sentence.empty() && !line.empty()) sentence += " " + line;
+        else if (!sentence.empty()) break;
+    }
+    ASSERT_FALSE(sentence.empty()) << "no sentence on the start values under \"All properties\"";
+    const std::vector<std::string> named = backtickedNames(sentence);
+    const std::set<std::string> exceptions(named.begin(), named.end());
+    for (const Property& property : scriptProperties()) {
+        const bool zeroOrEmpty = property.type == PropertyType::Integer ? property.getInteger() == 0
+                                                                         : property.getText().empty();
+        EXPECT_EQ(exceptions.contains(property.name), !zeroOrEmpty) << property.name;
+    }
+}
+
 TEST_F(ReferenceDoc, GivesEveryNumberOfTheResultTableWithItsMeaningWordForWord) {
     for (const CodeMeaning& code : codeMeanings()) {
         SCOPED_TRACE(code.value);
