@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the main job (scripts/demo.sh, without its set-up) and checks its exit
-# status and its output:
-#   run_demo.sh EXIT [DEMO OPTION...] [--expect REGEX...] [--absent REGEX...]
+# Runs a page session (scripts/demo.sh or scripts/run-page.sh, named by
+# WEBATM_DEMO, without its set-up) and checks its exit status and its output:
+#   run_demo.sh EXIT [SESSION ARGUMENT...] [--expect REGEX...] [--absent REGEX...]
 # Each --expect pattern (grep -E) must match a line, no --absent one may.
-# The demo starts its own pcscd in a private namespace (scripts/isolated.sh),
-# which needs root: without it the test is skipped (status 77).
+# The session starts its own pcscd in a private namespace
+# (scripts/isolated.sh), which needs root: without it the test is skipped
+# (status 77).
 set -uo pipefail
 expected_exit=$1
 shift
@@ -45,6 +46,6 @@ if [ $failures -gt 0 ]; then
   exit 1
 fi
 # The run's logs are kept only for a test that failed.
-kept=$(sed -n 's/^demo: logs and transcript kept in //p' "$out")
-case $kept in "$WEBATM_BUILD_DIR"/demo.*) rm -rf "$kept" ;; esac
-echo "demo ${demo_args[*]}: exit $status, output as expected"
+kept=$(sed -n 's/^[a-z-]*: logs and transcript kept in //p' "$out")
+case $kept in "$WEBATM_BUILD_DIR"/demo.*|"$WEBATM_BUILD_DIR"/run-page.*) rm -rf "$kept" ;; esac
+echo "$(basename "$WEBATM_DEMO") ${demo_args[*]}: exit $status, output as expected"
