@@ -32,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> namesOf(const std::string& list
         std::size_t comma = list.find(',', start);
         std::string part = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         std::smatch m;
-        if (std::regex_match(part, m, item)) out.emplace_back(m[1], m[3].matched ? m[3].str() : m[1].str());
+        if (std::regex_match(part, m, item)) out.emplace_back(m[1], m[2].matched ? m[2].str() : m[1].str());
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

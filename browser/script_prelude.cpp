@@ -152,8 +152,8 @@ global.fetch = (resource, init = {}) => new Promise((resolve, reject) => {
     }, 0);
 });
 
-// Events: listeners of the target, then its on<type> handler, then up to
-// the document and the window for events that bubble.
+// Events: the target's on<type> handler and listeners, then up to the
+// document and the window for events that bubble.
 class Event {
     constructor(type, init = {}) {
         this.type = String(type);
@@ -176,13 +176,14 @@ class EventTarget {
     removeEventListener(type, listener) {
         this.#listeners[type] = (this.#listeners[type] || []).filter((l) => l !== listener);
     }
-    // This target's own part of a dispatch.
+    // This target's own part of a dispatch: its on<type> handler (set in the
+    // page's markup, so before any listener), then its listeners.
     handle(event) {
         event.currentTarget = this;
-        for (const l of (this.#listeners[event.type] || []).slice())
-            run(typeof l === 'function' ? l : (e) => l.handleEvent(e), this, event);
         const handler = this.handlerFor(event.type);
         if (typeof handler === 'function') run(handler, this, event);
+        for (const l of (this.#listeners[event.type] || []).slice())
+            run(typeof l === 'function' ? l : (e) => l.handleEvent(e), this, event);
     }
     handlerFor(type) { return this['on' + type]; }
     parentTarget() { return null; }

@@ -3,14 +3,18 @@
 # its error output with a pattern. "{{URL}}" in the transcript stands for the
 # page address.
 #   -DBROWSER= -DPLUGIN= -DURL= -DPAGE= -DEXPECTED= -DEXIT= [-DSTDERR_MATCH=]
-#   [-DSERVER=] (the page server command)
+#   [-DSERVER=] (the page server command) [-DPERSON=] (the person's script)
 cmake_minimum_required(VERSION 3.25)
 set(server_option)
 if(DEFINED SERVER)
   set(server_option --server ${SERVER})
 endif()
+set(person_option)
+if(DEFINED PERSON)
+  set(person_option --person ${PERSON})
+endif()
 execute_process(
-  COMMAND ${BROWSER} --plugin ${PLUGIN} --url ${URL} ${server_option} ${PAGE}
+  COMMAND ${BROWSER} --plugin ${PLUGIN} --url ${URL} ${server_option} ${person_option} ${PAGE}
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
   RESULT_VARIABLE rc)

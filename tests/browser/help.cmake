@@ -1,0 +1,15 @@
+# webatm-browser --help: exit 0, the synopsis on standard output with every
+# option, nothing on the error output.   -DBROWSER=
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${BROWSER} --help OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit status ${rc}, expected 0")
+endif()
+foreach(option --plugin --url --id --server --transcript --values --person --help)
+  if(NOT out MATCHES "\\[${option}[] ]" AND NOT out MATCHES "\n  ${option} ")
+    message(FATAL_ERROR "the synopsis lacks ${option}:\n${out}")
+  endif()
+endforeach()
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "error output: ${err}")
+endif()

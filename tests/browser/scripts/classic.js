@@ -1,0 +1,2 @@
+// A classic script beside the page.
+var classicLoaded = 'classic.js ran';

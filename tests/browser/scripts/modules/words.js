@@ -1,0 +1,3 @@
+const shout = (text) => text.toUpperCase() + '!';
+const whisper = (text) => text.toLowerCase();
+export { shout, whisper as quietly };
