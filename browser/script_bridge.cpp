@@ -92,36 +92,26 @@ public:
         return true;
     }
 
-    // A method function: the object it was read from and its name.
-    static JSValueRef callMethod(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t argc,
-                                 const JSValueRef argv[], JSValueRef* exception) {
-        Handle* h = handleOf(function);
+    // A method function (the object it was read from and its name), or the
+    // object itself called as a function.
+    static JSValueRef call(JSContextRef ctx, JSObjectRef callee, JSObjectRef, std::size_t argc,
+                           const JSValueRef argv[], JSValueRef* exception) {
+        Handle* h = handleOf(callee);
         if (!h || !h->object) return fail(ctx, exception, "the page has ended");
         std::string reason;
         std::optional<std::vector<Value>> args = argumentsOf(*h->bridge, argc, argv, reason);
         if (!args) {
             throwError(ctx, exception, reason);
             return nullptr;
+        }
+        if (h->method.empty()) {
+            std::optional<Value> r = objectInvokeDefault(h->object, *args);
+            if (!r) return fail(ctx, exception, "Error calling the plug-in object");
+            return h->bridge->toScript(*r);
         }
         std::optional<Value> r = objectInvoke(h->object, identifierOf(h->method), *args);
         if (ScriptObserver* observer = h->bridge->observer_) observer->methodCalled(h->object, h->method, r);
         if (!r) return fail(ctx, exception, "Error calling method " + h->method + " on the plug-in object");
-        return h->bridge->toScript(*r);
-    }
-
-    // The object itself called as a function.
-    static JSValueRef callObject(JSContextRef ctx, JSObjectRef object, JSObjectRef, std::size_t argc,
-                                 const JSValueRef argv[], JSValueRef* exception) {
-        Handle* h = handleOf(object);
-        if (!h || !h->object) return fail(ctx, exception, "the page has ended");
-        std::string reason;
-        std::optional<std::vector<Value>> args = argumentsOf(*h->bridge, argc, argv, reason);
-        if (!args) {
-            throwError(ctx, exception, reason);
-            return nullptr;
-        }
-        std::optional<Value> r = objectInvokeDefault(h->object, *args);
-        if (!r) return fail(ctx, exception, "Error calling the plug-in object");
         return h->bridge->toScript(*r);
     }
 };
@@ -133,13 +123,13 @@ ScriptBridge::ScriptBridge(JSContextRef ctx, ScriptObserver* observer) : ctx_(ct
     object.hasProperty = C::has;
     object.getProperty = C::get;
     object.setProperty = C::set;
-    object.callAsFunction = C::callObject;
+    object.callAsFunction = C::call;
     object.finalize = finalize;
     objectClass_ = JSClassCreate(&object);
 
     JSClassDefinition method = kJSClassDefinitionEmpty;
     method.className = "PluginMethod";
-    method.callAsFunction = C::callMethod;
+    method.callAsFunction = C::call;
     method.finalize = finalize;
     methodClass_ = JSClassCreate(&method);
 }

@@ -1,8 +1,8 @@
 #include "browser/script_object.h"
 
-#include <cstring>
 #include <string>
 
+#include "browser/browser_class.h"
 #include "browser/script_bridge.h"
 #include "browser/script_text.h"
 #include "browser/services.h"
@@ -74,19 +74,7 @@ bool setProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
     return exception == nullptr;
 }
 
-NPClass makeClass() {
-    NPClass c;
-    std::memset(&c, 0, sizeof c);
-    c.structVersion = NP_CLASS_STRUCT_VERSION;
-    c.allocate = allocate;
-    c.deallocate = deallocate;
-    c.hasProperty = hasProperty;
-    c.getProperty = getProperty;
-    c.setProperty = setProperty;
-    return c;
-}
-
-NPClass scriptObjectClass = makeClass();
+NPClass scriptObjectClass = browserClass({allocate, deallocate, hasProperty, getProperty, setProperty});
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "browser/window_object.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 
+#include "browser/browser_class.h"
 #include "browser/services.h"
 
 namespace webatm::host {
@@ -65,19 +65,8 @@ bool locationGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
     return true;
 }
 
-NPClass makeClass(NPHasPropertyFunctionPtr has, NPGetPropertyFunctionPtr get) {
-    NPClass c;
-    std::memset(&c, 0, sizeof c);
-    c.structVersion = NP_CLASS_STRUCT_VERSION;
-    c.allocate = allocateDom;
-    c.deallocate = deallocateDom;
-    c.hasProperty = has;
-    c.getProperty = get;
-    return c;
-}
-
-NPClass windowClass = makeClass(windowHasProperty, windowGetProperty);
-NPClass locationClass = makeClass(locationHasProperty, locationGetProperty);
+NPClass windowClass = browserClass({allocateDom, deallocateDom, windowHasProperty, windowGetProperty});
+NPClass locationClass = browserClass({allocateDom, deallocateDom, locationHasProperty, locationGetProperty});
 
 }  // namespace
 

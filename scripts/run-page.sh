@@ -72,7 +72,9 @@ profile=$(realpath "$profile")
 
 # shellcheck source=lib/page-session.sh
 . "$ROOT/scripts/lib/page-session.sh"
-[ $person_given -eq 1 ] || person=$DEFAULT_PERSON
+# In the real windows you are the person; the script's clicks on the page
+# still happen.
+[ $person_given -eq 1 ] || [ $gtk -eq 1 ] || person=$DEFAULT_PERSON
 session_configure $setup
 session_require "${SESSION_PROGRAMS[@]}" "${STAND_IN_PROGRAMS[@]}"
 session_isolate "$0"
