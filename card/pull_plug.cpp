@@ -23,6 +23,7 @@ namespace webatm {
 namespace {
 
 static_assert(ui::kReaderStatePresent == SCARD_STATE_PRESENT);
+static_assert(ui::kCountdownCannotOpen == kPresenceWindowCannotOpen);
 
 constexpr const char* kAlertTitle = "訊息";
 constexpr const char* kReadFailedText = "　　　　　　卡片驗證讀取失敗!!　　　　　　";
@@ -120,6 +121,8 @@ int detectPullPlug() {
     if (watched == kPullPlugPassed) return identifyAgain();
 
     connected();  // once more on the old context; the outcome does not matter
+    // No window: no alert either; the number says why.
+    if (watched == ui::kCountdownCannotOpen) return kPresenceWindowCannotOpen;
     if (watched == kPullPlugWatchFailed) {
         alertNumbered(kWatchFailedText, kPullPlugWatchFailed);
         return kPullPlugWatchFailed;

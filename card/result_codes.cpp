@@ -37,6 +37,9 @@ constexpr std::array kMeanings = {
     CodeMeaning{CodeKind::PluginError, 2000, "the card was pulled out, re-inserted and re-identified"},
     CodeMeaning{CodeKind::PluginError, 2001, "the pull-and-reinsert check failed to watch the reader"},
     CodeMeaning{CodeKind::PluginError, 2002, "the countdown ran out before the card was pulled and re-inserted"},
+    CodeMeaning{CodeKind::PluginError, 2003,
+                "the window of a presence check (countdown or confirmation) cannot be opened here: no display, "
+                "or no window toolkit can start; nothing was shown and nothing approved"},
     CodeMeaning{CodeKind::PluginError, 2010,
                 "after re-insertion the card could not be read, or it is not the card first inserted"},
     CodeMeaning{CodeKind::PluginError, 2011, "the PIN does not verify on the re-inserted card"},

@@ -38,6 +38,8 @@ enum PluginError : int32_t {
     kPullPlugPassed = 2000,
     kPullPlugWatchFailed = 2001,
     kPullPlugTimedOut = 2002,
+    // Either presence check: its window cannot be opened here.
+    kPresenceWindowCannotOpen = 2003,
     kPullPlugWrongCard = 2010,
     kPullPlugPinRefused = 2011,
 };

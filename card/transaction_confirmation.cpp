@@ -25,7 +25,7 @@ ShownAccount shownAccount(const Text& bankCode, const Text& account) {
 
 }  // namespace
 
-bool transferConfirmed() {
+Confirmation transferConfirmation() {
     // The window holds its texts by reference: these live until runModal returns.
     const ShownAccount outgoing = shownAccount(g_card.issueNo, g_card.Account);
     const ShownAccount incoming = shownAccount(g_card.AcceptNo, g_card.ImprtAccnt);
@@ -40,7 +40,9 @@ bool transferConfirmed() {
     window.setfield8Msg(incoming.c_str());
     window.setfield9Msg("金 \u3000 \u3000 額");
     window.setfield10Msg(g_card.money2.c_str());
-    return window.runModal() == kConfirmed;
+    const int shown = window.runModal();
+    if (shown == ui::kConfirmCannotOpen) return Confirmation::CannotOpen;
+    return shown == kConfirmed ? Confirmation::Confirmed : Confirmation::Refused;
 }
 
 }  // namespace webatm

@@ -3,8 +3,11 @@
 
 namespace webatm {
 
+enum class Confirmation { Confirmed, Refused, CannotOpen };
+
 // Shows the outgoing account, the incoming account and the amount in the
-// confirmation window and gives back true only when the person confirmed.
-bool transferConfirmed();
+// confirmation window: Confirmed only when the person confirmed there;
+// CannotOpen when no window can be opened here.
+Confirmation transferConfirmation();
 
 }  // namespace webatm

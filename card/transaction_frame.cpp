@@ -90,9 +90,12 @@ void runTransaction(const TransactionLayout& layout, int64_t* result) {
     if (layout.pcodeMoment == PCodeMoment::BeforeInputChecks) setPCode(layout);
     if (!lengthsRight(layout.fields.subspan(early.size()), result)) return;
 
-    if (layout.confirmationWindow && !transferConfirmed()) {
-        stopWith(kErrAbandoned, result);
-        return;
+    if (layout.confirmationWindow) {
+        const Confirmation confirmation = transferConfirmation();
+        if (confirmation != Confirmation::Confirmed) {
+            stopWith(confirmation == Confirmation::CannotOpen ? kPresenceWindowCannotOpen : kErrAbandoned, result);
+            return;
+        }
     }
 
     const int32_t status = sendTacCommand(assembleMessage(layout));

@@ -1,7 +1,7 @@
 #include "ui/ConfirmDlg.h"
 
-#include "ui/headless/person.h"
 #include "ui/random_draws.h"
+#include "ui/window_names.h"
 
 namespace webatm::ui {
 namespace {
@@ -47,10 +47,11 @@ Rect ConfirmDlg::randomButtonFrame() {
                 kButtonHeight};
 }
 
-void ConfirmDlg::build() {
+bool ConfirmDlg::build() {
     Toolkit& kit = toolkit();
     window = kit.createWindow(kContentRect, WindowStyle::TitledOnly, orEmpty(titleMsg));
-    window->setName(headless::kConfirmWindow);
+    if (!window) return false;
+    window->setName(kConfirmWindow);
     Window& w = *window;
 
     addLine(w, {"field3", {20, 310, 200, 20}}, field3Msg, false);
@@ -100,12 +101,13 @@ void ConfirmDlg::build() {
 
     w.setMouseMovedHandler([this] { mouseMoved(); });
     w.setAcceptsMouseMovedEvents(true);
+    return true;
 }
 
 int ConfirmDlg::runModal() {
     count = 0;
     retcode = 0;
-    build();
+    if (!build()) return kConfirmCannotOpen;
     toolkit().runModal(*window);
     window->hide();
     return retcode;

@@ -7,6 +7,8 @@
 
 namespace webatm::ui {
 
+inline constexpr int kConfirmCannotOpen = 3;
+
 class ConfirmDlg {
 public:
     // The texts are held by reference: the caller keeps them alive until
@@ -24,7 +26,8 @@ public:
     void setfield10Msg(const char* text) { field10Msg = text; }
 
     // Builds the window, runs it modally, hides it. 1 = confirmed,
-    // 2 = refused. Run once per object.
+    // 2 = refused, kConfirmCannotOpen when no window can be opened here.
+    // Run once per object.
     int runModal();
 
     // Handlers bound to the controls.
@@ -34,7 +37,7 @@ public:
     void mouseMoved();
 
 private:
-    void build();
+    bool build();
     Rect randomButtonFrame();
 
     const char* titleMsg = nullptr;

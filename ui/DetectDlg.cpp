@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/headless/person.h"
+#include "ui/window_names.h"
 
 namespace webatm::ui {
 namespace {
@@ -91,7 +91,8 @@ int DetectDlg::runModal() {
 
     Toolkit& kit = toolkit();
     window = kit.createWindow({0, 0, 570, 350}, WindowStyle::Borderless, "");
-    window->setName(headless::kCountdownWindow);
+    if (!window) return kCountdownCannotOpen;
+    window->setName(kCountdownWindow);
     buildPanel();
     if (CheckCardInsertStatus[0] == kNoCard) {
         showWaitingLayout();

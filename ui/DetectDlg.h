@@ -1,7 +1,7 @@
 // The countdown window of the pull-and-reinsert check: one line on a white
 // framed panel, a presence query once a second, and the history of changes.
 // 2000: removal and re-insertion seen in time; 2001: the reader could not be
-// asked; 2002: the countdown ran out.
+// asked; 2002: the countdown ran out; 2003: no window can be opened here.
 //
 // The window does not see PC/SC itself: its caller hands it a query that
 // fills the reader-state record the way SCardGetStatusChange does.
@@ -18,6 +18,8 @@ namespace webatm::ui {
 
 // The card-present bit of a reader's event state (SCARD_STATE_PRESENT).
 inline constexpr unsigned long kReaderStatePresent = 0x20;
+
+inline constexpr int kCountdownCannotOpen = 2003;
 
 // The window's one-reader record, as the status query reads and fills it.
 struct ReaderStateRecord {
@@ -41,7 +43,8 @@ public:
     void setReadName(const char* const* name) { baReaderName = name; }
     void setReaderContext(std::intptr_t context) { hContext = context; }
 
-    // Builds, runs modally, hides; 2000, 2001 or 2002.
+    // Builds, runs modally, hides; 2000, 2001 or 2002. kCountdownCannotOpen
+    // without a window (after the first presence query).
     int runModal();
     // 1 when no card is in the reader (or the query failed), 0 when one is.
     int CheckCardInsert();

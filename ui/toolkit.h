@@ -1,7 +1,10 @@
-// The window toolkit the plug-in's windows are written against. Two
-// backends implement it: GTK3 (real windows on a desktop) and headless
-// (windows as objects, acted on by a scripted person, driven by a virtual
-// clock). Which one runs is chosen at run time, see toolkit().
+// The window toolkit the plug-in's windows are written against. Backends:
+// GTK (real windows on a desktop; a module built for GTK2 and one for GTK3,
+// loaded for the GTK the process holds), "no windows" (where no window can
+// be opened: every window creation fails, the caller reports it), and, in
+// builds for tests and the demo only, headless (windows as objects, acted
+// on by a scripted person, driven by a virtual clock). Which one runs is
+// chosen at run time, see toolkit().
 //
 // Frames are (x, y, width, height) in points with the origin at the
 // bottom-left corner of the parent and y growing upwards; a window's content
@@ -104,9 +107,14 @@ public:
     virtual ~InputWatch() = default;
 };
 
+// Raised whenever this interface changes: a module built for another
+// version is not used.
+inline constexpr unsigned kToolkitInterfaceVersion = 1;
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
+    // nullptr when no window can be opened here (no display).
     virtual std::unique_ptr<Window> createWindow(const Rect& contentRect, WindowStyle style,
                                                  const std::string& title) = 0;
     // Shows the window and runs it modally in a nested event loop on the
@@ -141,17 +149,23 @@ public:
     virtual void abortAllModalRuns() = 0;
 };
 
-enum class Backend { Gtk, Headless };
+enum class Backend { Gtk, Headless, NoWindows };
 
 // The toolkit of this process, chosen on first use:
-//   WEBATM_TOOLKIT=headless  -> headless;
-//   WEBATM_TOOLKIT=gtk       -> GTK if a display can be opened, else headless;
-//   unset                    -> GTK when DISPLAY (or WAYLAND_DISPLAY) is set
-//                               and gtk_init_check succeeds, else headless.
+//   WEBATM_TOOLKIT=headless  -> headless (builds for tests and the demo only);
+//   otherwise                -> GTK, the module for the GTK the process holds
+//                               (GTK2 or GTK3; GTK3 when it holds none), when
+//                               a display is named and the module loads and
+//                               opens it; else no windows.
 Toolkit& toolkit();
 Backend activeBackend();
-// Forces a backend before or after first use (tests). Gtk falls back to
-// headless when no display can be opened; the chosen backend is returned.
+// Forces a backend before or after first use (tests). The chosen backend is
+// returned: Gtk gives no windows where it cannot start, Headless gives no
+// windows in a build without it.
 Backend selectBackend(Backend wanted);
+// Where the GTK modules are looked for, before the GTK backend is first
+// chosen. By default the folder "webatm" beside the folder of the binary
+// that holds this code (PREFIX/plugins/libnpwebatm.so -> PREFIX/webatm/).
+void useModuleFolder(std::string folder);
 
 }  // namespace webatm::ui

@@ -1,4 +1,6 @@
-// The GTK windows on a real X server (started by run_under_xvfb.sh): the
+// The GTK windows on a real X server (started by run_under_xvfb.sh), in a
+// process that holds the GTK of WEBATM_GTK_MAJOR as a browser's plug-in host
+// does: the module for that GTK is loaded and no other GTK ever is; the
 // confirmation window with its texts, real clicks with xdotool on the confirm
 // and cancel buttons, the countdown window's line and number, the alert.
 // Screenshots go to WEBATM_SCREENSHOT_DIR.
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,7 +20,7 @@
 #include "ui/ConfirmDlg.h"
 #include "ui/DetectDlg.h"
 #include "ui/alerts.h"
-#include "ui/gtk/gtk_toolkit.h"
+#include "ui/toolkit_loader.h"
 #include "ui/random_draws.h"
 #include "ui/toolkit.h"
 
@@ -117,12 +120,32 @@ struct TextProbe {
     }
 };
 
+constexpr GtkMajor kHeld = WEBATM_GTK_MAJOR == 2 ? GtkMajor::Gtk2 : GtkMajor::Gtk3;
+
+// The GTK libraries mapped into this process now.
+bool mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(library) != std::string::npos) return true;
+    }
+    return false;
+}
+
 class GtkWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (selectBackend(Backend::Gtk) != Backend::Gtk) GTEST_SKIP() << "no display";
+        useModuleFolder(WEBATM_MODULE_DIR);
+        ASSERT_EQ(gtkInProcess(), kHeld);
+        ASSERT_EQ(selectBackend(Backend::Gtk), Backend::Gtk) << "the module did not start";
     }
-    void TearDown() override { setDrawSourcesForTesting({}, {}); }
+    void TearDown() override {
+        setDrawSourcesForTesting({}, {});
+        EXPECT_TRUE(mapped(gtkModuleFile(kHeld)));
+        EXPECT_NE(mapped("libgtk-x11-2.0.so"), mapped("libgtk-3.so")) << "both GTK majors in one process";
+    }
+    // A toolkit of its own from the module: ending every run is for good.
+    static std::unique_ptr<Toolkit> ownToolkit() { return loadGtkToolkit(WEBATM_MODULE_DIR, kHeld); }
 };
 
 // The confirm button of the window built from draws 10, 20, ... lies at
@@ -233,9 +256,8 @@ TEST_F(GtkWindowsTest, AlertEndsOnItsOkButton) {
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
-// A toolkit of its own: ending every run is for good.
 TEST_F(GtkWindowsTest, InputClosingEndsTheWindowAndTheAlertThatFollows) {
-    std::unique_ptr<Toolkit> kit = gtk::createGtkToolkit();
+    std::unique_ptr<Toolkit> kit = ownToolkit();
     ASSERT_TRUE(kit);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -262,7 +284,7 @@ TEST_F(GtkWindowsTest, InputClosingEndsTheWindowAndTheAlertThatFollows) {
 }
 
 TEST_F(GtkWindowsTest, InputIsServedInsideTheWindowItsHandlerOpened) {
-    std::unique_ptr<Toolkit> kit = gtk::createGtkToolkit();
+    std::unique_ptr<Toolkit> kit = ownToolkit();
     ASSERT_TRUE(kit);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

@@ -1,4 +1,5 @@
-// GTK3 windows. Frames come with the origin at the bottom-left and y
+// GTK windows, the same code for GTK2 and GTK3 (what differs is in
+// gtk_version.h and gtk_text.h). Frames come with the origin at the bottom-left and y
 // upwards; GTK places children from the top-left, so every frame is turned
 // over against its parent's height (and a window's rectangle against the
 // primary monitor's). The modal run is a nested GMainLoop on the calling
@@ -17,6 +18,7 @@
 #include "ui/gtk/gtk_control.h"
 #include "ui/gtk/gtk_input_watch.h"
 #include "ui/gtk/gtk_text.h"
+#include "ui/gtk/gtk_version.h"
 
 namespace webatm::ui::gtk {
 namespace {
@@ -77,26 +79,7 @@ public:
     }
 };
 
-// A borderless window shows only its controls: the background is painted
-// fully transparent (where the screen has an alpha channel).
-gboolean paintTransparent(GtkWidget*, cairo_t* cr, gpointer) {
-    cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    return FALSE;
-}
-
 gboolean refuseClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
-
-int primaryMonitorHeight() {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return 0;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    return area.height;
-}
 
 class GtkWindowImpl : public Window {
 public:
@@ -109,7 +92,10 @@ public:
         gtk_window_set_deletable(GTK_WINDOW(window_), FALSE);
         gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
         g_signal_connect(window_, "delete-event", G_CALLBACK(refuseClose), nullptr);
-        if (style == WindowStyle::Borderless) makeTransparent();
+        if (style == WindowStyle::Borderless) {
+            gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+            makeTransparent(window_);
+        }
         fixed_ = gtk_fixed_new();
         gtk_widget_set_size_request(fixed_, static_cast<int>(content.width), static_cast<int>(content.height));
         gtk_container_add(GTK_CONTAINER(window_), fixed_);
@@ -125,8 +111,10 @@ public:
 
     void setName(const std::string& name) override { gtk_widget_set_name(window_, name.c_str()); }
 
+    // The control is made for the size it is placed at (a label wraps there).
     TextControl& addTextControl(const Rect& frame) override {
-        auto text = createTextControl(frame);
+        const PlacedFrame placed = toGtk(frame, width_, height_);
+        auto text = createTextControl(Rect{0, 0, static_cast<double>(placed.width), static_cast<double>(placed.height)});
         place(text->widget(), frame);
         return keep(std::move(text));
     }
@@ -154,13 +142,6 @@ public:
     bool endRequested = false;
 
 private:
-    void makeTransparent() {
-        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-        GdkScreen* screen = gtk_widget_get_screen(window_);
-        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, rgba);
-        gtk_widget_set_app_paintable(window_, TRUE);
-        g_signal_connect(window_, "draw", G_CALLBACK(paintTransparent), nullptr);
-    }
     // A frame reaching past the content (the confirmation window's
     // instruction reaches below it) is cut to the content: GtkFixed would
     // otherwise grow the window.
@@ -227,7 +208,7 @@ public:
         if (!window.endRequested && !ending_) {
             gtk_window_set_modal(GTK_WINDOW(window.widget()), TRUE);
             gtk_widget_show_all(window.widget());
-            gtk_window_present(GTK_WINDOW(window.widget()));
+            bringToFront(window.widget());
             window.loop = g_main_loop_new(nullptr, FALSE);
             runLoop(window.loop);
             g_main_loop_unref(window.loop);
@@ -257,6 +238,9 @@ public:
         gtk_widget_set_name(dialog, "alert");
         gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+        gtk_widget_show_all(dialog);
+        bringToFront(dialog);
         alerts_.push_back(dialog);
         gtk_dialog_run(GTK_DIALOG(dialog));
         std::erase(alerts_, dialog);

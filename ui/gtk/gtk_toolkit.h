@@ -1,4 +1,5 @@
-// The GTK3 backend: real windows on the desktop.
+// The GTK backend: real windows on the desktop (built once for GTK2 and
+// once for GTK3, each a module of its own).
 #pragma once
 
 #include <memory>

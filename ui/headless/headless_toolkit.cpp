@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ui/headless/backstage.h"
-#include "ui/headless/headless_input_watch.h"
 #include "ui/headless/virtual_clock.h"
+#include "ui/polled_input_watch.h"
 
 namespace webatm::ui::headless {
 namespace {
@@ -175,9 +175,9 @@ public:
         window.record().hidden = false;
         window.snapshot();
         const double start = virtualNow();
-        while (!window.endRequested && !ending_) {
+        while (!window.endRequested && !idle_.ending()) {
             serveReadyInput(0);
-            if (window.endRequested || ending_) break;
+            if (window.endRequested || idle_.ending()) break;
             if (auto action = Backstage::nextAction(person(), window.index())) {
                 if (*action == ConfirmAction::MoveMouse) {
                     window.moveMouse();
@@ -205,27 +205,21 @@ public:
     }
 
     void alert(const std::string& header, const std::string& body) override {
-        if (ending_) return;
+        if (idle_.ending()) return;
         Backstage::alertShown(person(), AlertRecord{header, body});
     }
 
     void sleepSeconds(unsigned seconds) override { advanceClockTo(virtualNow() + seconds); }
 
     std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
-        return createInputWatch(fd, std::move(onReadableOrHangup));
+        return createPolledInputWatch(fd, std::move(onReadableOrHangup));
     }
-    // Waits in real time: nothing but input can happen while idle.
-    void serveEvents() override {
-        stopServing_ = false;
-        while (!stopServing_ && !ending_ && serveReadyInput(-1)) {
-        }
-    }
-    void stopServing() override { stopServing_ = true; }
-    void abortAllModalRuns() override { ending_ = true; }
+    void serveEvents() override { idle_.serve(); }
+    void stopServing() override { idle_.stop(); }
+    void abortAllModalRuns() override { idle_.end(); }
 
 private:
-    bool stopServing_ = false;
-    bool ending_ = false;
+    PolledIdleLoop idle_;
 };
 
 }  // namespace

@@ -24,12 +24,13 @@
 #include <vector>
 
 #include "ui/toolkit.h"
+#include "ui/window_names.h"
 
 namespace webatm::ui::headless {
 
 // Window names the person recognises.
-inline constexpr const char* kConfirmWindow = "ConfirmDlg";
-inline constexpr const char* kCountdownWindow = "DetectDlg";
+using ui::kConfirmWindow;
+using ui::kCountdownWindow;
 
 // What the person does to the card in the reader. Tests implement it over
 // the PC/SC test double; SocketCardHand drives the emulated card.

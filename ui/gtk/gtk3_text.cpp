@@ -1,20 +1,41 @@
+// The GTK3 text control, styled through its own CSS.
 #include "ui/gtk/gtk_text.h"
 
 namespace webatm::ui::gtk {
+namespace {
 
-std::string withPlainLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(text[i]);
-        }
+class GtkTextControl : public GtkText {
+public:
+    explicit GtkTextControl(const Rect& frame);
+    void setText(const std::string& text) override;
+    void setFont(const std::string& family, double points) override;
+    void setTextColor(TextColor color) override;
+    void setBezeled(bool on) override;
+    void setDrawsBackground(bool on) override;
+    void setBordered(bool on) override;
+    void setEditable(bool on) override { editable_ = on; }
+    void setSelectable(bool on) override { selectable_ = on; }
+    void setEnabled(bool on) override;
+
+private:
+    void restyle();
+    template <class T>
+    void restyleWith(T& field, T value) {
+        field = value;
+        restyle();
     }
-    return out;
-}
+    GtkWidget* label_;
+    GtkCssProvider* css_;
+    std::string fontFamily_;
+    double fontPoints_ = 0;
+    TextColor color_ = TextColor::Default;
+    bool bezeled_ = true;
+    bool drawsBackground_ = true;
+    bool bordered_ = false;
+    bool editable_ = true;
+    bool selectable_ = true;
+};
+
 
 // The clip: a scrolled window without scroll bars keeps the label to the
 // control's frame, and a wrapping label then wraps at the frame's width.
@@ -75,8 +96,8 @@ void GtkTextControl::restyle() {
     gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
 }
 
-std::unique_ptr<GtkTextControl> createTextControl(const Rect& frame) {
-    return std::make_unique<GtkTextControl>(frame);
-}
+}  // namespace
+
+std::unique_ptr<GtkText> createTextControl(const Rect& frame) { return std::make_unique<GtkTextControl>(frame); }
 
 }  // namespace webatm::ui::gtk

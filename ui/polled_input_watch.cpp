@@ -1,4 +1,4 @@
-#include "ui/headless/headless_input_watch.h"
+#include "ui/polled_input_watch.h"
 
 #include <poll.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace webatm::ui::headless {
+namespace webatm::ui {
 namespace {
 
 class PolledWatch;
@@ -32,7 +32,7 @@ bool stillWatched(const PolledWatch* watch) {
 
 }  // namespace
 
-std::unique_ptr<InputWatch> createInputWatch(int fd, std::function<void()> onReadableOrHangup) {
+std::unique_ptr<InputWatch> createPolledInputWatch(int fd, std::function<void()> onReadableOrHangup) {
     return std::make_unique<PolledWatch>(fd, std::move(onReadableOrHangup));
 }
 
@@ -52,4 +52,4 @@ bool serveReadyInput(int timeoutMs) {
     return true;
 }
 
-}  // namespace webatm::ui::headless
+}  // namespace webatm::ui
