@@ -1,7 +1,8 @@
 // webatm-browser: runs a page in the browser stand-in against the plug-in.
 //
 //   webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]
-//                  [--transcript] [--values FILE] [--person SCRIPT] PAGE
+//                  [--transcript] [--values FILE] [--person SCRIPT]
+//                  [--host-toolkit gtk2|gtk3|none] PAGE
 //
 // PAGE is an HTML file (its scripts run, inline and local external ones,
 // classic and modules; its <embed>/<object> of the plug-in's type is the
@@ -24,6 +25,7 @@
 
 #include "browser/browser.h"
 #include "browser/call_transcript.h"
+#include "browser/host_toolkit.h"
 #include "browser/html_page.h"
 #include "browser/person_clicks.h"
 #include "browser/script_engine.h"
@@ -46,6 +48,7 @@ struct Options {
     std::string values;
     std::string person;
     bool personGiven = false;
+    std::string hostToolkit = "none";
     bool transcript = false;
     bool help = false;
     std::string page;
@@ -55,7 +58,7 @@ void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: webatm-browser [--plugin PATH] [--url URL] [--id ID] [--server CMD]\n"
                  "                      [--transcript] [--values FILE] [--person SCRIPT]\n"
-                 "                      PAGE.html|SCRIPT.js\n"
+                 "                      [--host-toolkit gtk2|gtk3|none] PAGE.html|SCRIPT.js\n"
                  "  --plugin  the plug-in library (default: $WEBATM_PLUGIN, else %s\n"
                  "            next to this command or in ../plugin/ of it)\n"
                  "  --url     the page address (default: the file's file:// address)\n"
@@ -73,6 +76,9 @@ void usage(std::FILE* to) {
                  "                            order, each once the page is idle;\n"
                  "            the other items are for the plug-in's windows (WEBATM_PERSON,\n"
                  "            for example countdown=pull@3,insert@6;confirm=move,confirm)\n"
+                 "  --host-toolkit  the GTK this process loads and initialises before it\n"
+                 "            loads the plug-in, as a browser's plug-in host does: gtk2 (the\n"
+                 "            plug-in hosts of NPAPI browsers), gtk3, or none (the default)\n"
                  "  --help    this text\n"
                  "Exit status: 0 when the page ran, 1 after an uncaught script error or a\n"
                  "click that could not be made, 2 when the page could not be run.\n",
@@ -100,6 +106,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (arg == "--person") {
             if (!value(o.person)) return false;
             o.personGiven = true;
+        } else if (arg == "--host-toolkit") {
+            if (!value(o.hostToolkit)) return false;
         } else if (arg == "--transcript") {
             o.transcript = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -297,6 +305,10 @@ int main(int argc, char** argv) {
             setenv("WEBATM_PERSON", person.windows.c_str(), 1);
     }
     if (o.plugin.empty()) o.plugin = defaultPlugin();
+    if (std::string error; !startHostToolkit(o.hostToolkit, &error)) {
+        std::fprintf(stderr, "webatm-browser: %s\n", error.c_str());
+        return kCannotRun;
+    }
     std::string text;
     if (!readFile(o.page, text)) {
         std::fprintf(stderr, "webatm-browser: cannot read %s\n", o.page.c_str());

@@ -3,6 +3,12 @@
 #include <stdlib.h>  // arc4random (glibc 2.36)
 
 #include <random>
+#ifdef WEBATM_TEST_TOOLKIT
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+#endif
 
 namespace webatm::ui {
 namespace {
@@ -28,10 +34,35 @@ std::uint32_t drawFromSeededGenerator() {
     return static_cast<std::uint32_t>(generator());
 }
 
+#ifdef WEBATM_TEST_TOOLKIT
+// The draws WEBATM_TEST_POSITIONS lists; empty when it is unset or unreadable.
+const std::vector<std::uint32_t>& listedPositions() {
+    static const std::vector<std::uint32_t> listed = [] {
+        std::vector<std::uint32_t> values;
+        const char* text = std::getenv("WEBATM_TEST_POSITIONS");
+        std::stringstream items(text ? text : "");
+        for (std::string item; std::getline(items, item, ',');) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(item.c_str(), &end, 10);
+            if (item.empty() || *end != '\0') return std::vector<std::uint32_t>{};
+            values.push_back(static_cast<std::uint32_t>(value));
+        }
+        return values;
+    }();
+    return listed;
+}
+#endif
+
 }  // namespace
 
 std::uint32_t drawPosition() {
     if (positionOverride()) return positionOverride()();
+#ifdef WEBATM_TEST_TOOLKIT
+    if (const auto& listed = listedPositions(); !listed.empty()) {
+        static std::size_t next = 0;
+        return listed[next++ % listed.size()];
+    }
+#endif
     return drawFromSeededGenerator();
 }
 

@@ -14,7 +14,10 @@ std::uint32_t drawPosition();
 std::uint32_t drawCaption();
 
 // Replaces the sources (empty function: back to the real one). Tests use it
-// to know which positions a window draws.
+// to know which positions a window draws. In builds for tests and the demo,
+// WEBATM_TEST_POSITIONS=10,20,... gives the position draws of a process
+// (repeated in turn), so a test clicking real windows knows where the confirm
+// button lies; a Release build has no such setting.
 void setDrawSourcesForTesting(std::function<std::uint32_t()> position,
                               std::function<std::uint32_t()> caption);
 
