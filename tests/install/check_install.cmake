@@ -1,6 +1,7 @@
 # Installs the build into two places under STAGE and checks that each holds
-# the plug-in library exporting the five entry points, and the native
-# messaging host in its own folder (not among the plug-ins):
+# the plug-in library exporting the five entry points, alone in its folder,
+# and the two window modules and the native messaging host in the "webatm"
+# folder beside it:
 #   DESTDIR=STAGE/destdir, the build's own prefix  -> STAGE/destdir/PREFIX/plugins, .../PREFIX/webatm
 #   --prefix STAGE/home/.mozilla (one user's root)  -> STAGE/home/.mozilla/plugins, .../webatm
 # Run with -DBUILD_DIR= -DSTAGE= -DPREFIX= -DPLUGIN_FILE= -DEXPORTS_CHECK=
@@ -25,6 +26,16 @@ function(install_and_check root)
     message(FATAL_ERROR "${installed}: ${out}${err}")
   endif()
   message(STATUS "installed and exporting the entry points: ${installed}")
+  foreach(module libwebatm-toolkit-gtk2.so libwebatm-toolkit-gtk3.so)
+    if(NOT EXISTS ${root}/webatm/${module})
+      message(FATAL_ERROR "no window module ${root}/webatm/${module}")
+    endif()
+  endforeach()
+  file(GLOB in_plugin_folder RELATIVE ${expected_dir} ${expected_dir}/*)
+  if(NOT in_plugin_folder STREQUAL PLUGIN_FILE)
+    message(FATAL_ERROR "the plug-in folder holds more than the plug-in: ${in_plugin_folder}")
+  endif()
+  message(STATUS "installed the window modules: ${root}/webatm")
   set(host ${root}/${HOST_DIR}/${HOST_FILE})
   if(NOT EXISTS ${host} OR IS_DIRECTORY ${host})
     message(FATAL_ERROR "no native messaging host ${host}")

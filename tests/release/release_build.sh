@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the plug-in and its window modules as a bank would ship them (a
+# Release build, with the development values given as the bank's own), in
+# DIR, and checks what a Release build must not hold or allow:
+#   - it refuses to configure with the headless test backend;
+#   - no string of the headless backend, its scripted person or the test
+#     settings is in the plug-in or the modules (strings);
+#   - the plug-in links no toolkit library.
+#   release_build.sh SOURCE DIR
+set -euo pipefail
+source=$1 dir=$2
+dev_value() { sed -n "s/^set(WEBATM_DEV_$1 \"\(.*\)\")$/\1/p" "$source/cmake/DevelopmentSettings.cmake"; }
+settings=(-DCMAKE_BUILD_TYPE=Release -DWEBATM_BUILD_BENCHMARKS=OFF
+          -DWEBATM_ALLOW_HOST="$(dev_value ALLOW_HOST)" -DWEBATM_MAC_KEY="$(dev_value MAC_KEY)"
+          -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)")
+status=0
+
+refused=$dir-refused
+rm -rf "$refused"
+if out=$(cmake -S "$source" -B "$refused" -G Ninja "${settings[@]}" -DWEBATM_BUILD_TESTS=OFF \
+         -DWEBATM_TEST_TOOLKIT=ON 2>&1); then
+  echo "FAIL: a Release build configured with the headless test backend"; status=1
+elif ! grep -q "WEBATM_TEST_TOOLKIT is on" <<<"$out"; then
+  echo "FAIL: refused, but not for the test backend:"; echo "$out"; status=1
+else
+  echo "ok: a Release build refuses the headless test backend"
+fi
+rm -rf "$refused"
+
+cmake -S "$source" -B "$dir" -G Ninja "${settings[@]}" >/dev/null
+cmake --build "$dir" --target webatm_plugin webatm_toolkit_gtk2 webatm_toolkit_gtk3 -j"$(nproc)" >/dev/null
+plugin=$dir/plugin/libnpwebatm.so
+for library in "$plugin" "$dir"/webatm/libwebatm-toolkit-gtk2.so "$dir"/webatm/libwebatm-toolkit-gtk3.so; do
+  found=$(strings "$library" | grep -E 'WEBATM_(PERSON|TOOLKIT|TEST_|CARDSIM)|countdown=|confirm=' || true)
+  found+=$(strings "$library" | grep -Ei 'headless|[^_]person[^a]|virtual.?clock' || true)
+  if [ -n "$found" ]; then
+    echo "FAIL: $(basename "$library") holds test strings:"; echo "$found" | head -20; status=1
+  else
+    echo "ok: $(basename "$library") holds no string of the test backend or its person"
+  fi
+done
+if readelf -d "$plugin" | grep -E 'NEEDED.*(libgtk|libgdk)'; then
+  echo "FAIL: the Release plug-in needs a toolkit library"; status=1
+else
+  echo "ok: the Release plug-in links no toolkit"
+fi
+exit $status
