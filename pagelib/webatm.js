@@ -146,6 +146,7 @@ export const PLUGIN_ERRORS = Object.freeze({
   2000: 'the card was pulled out, re-inserted and re-identified',
   2001: 'the pull-and-reinsert check failed to watch the reader',
   2002: 'the countdown ran out before the card was pulled and re-inserted',
+  2003: 'the window of a presence check (countdown or confirmation) cannot be opened here: no display, or no window toolkit can start; nothing was shown and nothing approved',
   2010: 'after re-insertion the card could not be read, or it is not the card first inserted',
   2011: 'the PIN does not verify on the re-inserted card',
 });

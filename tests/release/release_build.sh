@@ -9,10 +9,11 @@
 #   release_build.sh SOURCE DIR
 set -euo pipefail
 source=$1 dir=$2
-dev_value() { sed -n "s/^set(WEBATM_DEV_$1 \"\(.*\)\")$/\1/p" "$source/cmake/DevelopmentSettings.cmake"; }
-settings=(-DCMAKE_BUILD_TYPE=Release -DWEBATM_BUILD_BENCHMARKS=OFF
-          -DWEBATM_ALLOW_HOST="$(dev_value ALLOW_HOST)" -DWEBATM_MAC_KEY="$(dev_value MAC_KEY)"
-          -DWEBATM_MAC_CHAIN="$(dev_value MAC_CHAIN)")
+settings=(-DCMAKE_BUILD_TYPE=Release -DWEBATM_BUILD_BENCHMARKS=OFF)
+# Every development value, given as if it were the bank's own.
+while IFS= read -r setting; do
+  settings+=("-D$setting")
+done < <(sed -n 's/^set(WEBATM_DEV_\([A-Z_]*\) "\(.*\)")$/WEBATM_\1=\2/p' "$source/cmake/DevelopmentSettings.cmake")
 status=0
 
 refused=$dir-refused
