@@ -13,9 +13,10 @@
 # and keeps a screenshot in OUT. The transfer must end with 0 and 9000.
 #
 #   host_toolkit_e2e.sh MODE BROWSER PLUGIN PAGE OUT
-# Environment (webatm_use_pcscd): WEBATM_E2E_CONTROL, WEBATM_CARDSIM_CTL.
+# Environment: as fresh_card.sh says.
 set -euo pipefail
 mode=$1 browser=$2 plugin=$3 page=$4 out=$5
+. "$(dirname "$0")/fresh_card.sh"
 mkdir -p "$out"
 log=$out/$mode.log
 : >"$log"
@@ -28,6 +29,7 @@ case $mode in
   *) fail "unknown mode $mode" ;;
 esac
 
+fresh_card
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
@@ -109,7 +111,8 @@ check_process
 check_front countdown "$countdown"
 shot countdown
 "$WEBATM_CARDSIM_CTL" "$WEBATM_E2E_CONTROL" pull >>"$log"
-sleep 2
+"$WEBATM_PCSC_WAIT" --timeout 10 --absent "$WEBATM_E2E_READER"
+sleep 1.5  # out for at least one of the window's one-second looks
 "$WEBATM_CARDSIM_CTL" "$WEBATM_E2E_CONTROL" insert >>"$log"
 say "card pulled and inserted again"
 

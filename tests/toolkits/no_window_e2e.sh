@@ -4,11 +4,14 @@
 # a reader exempt from it stops at the confirmation window, each with -1001
 # and 2003, and the card never signs.
 #   no_window_e2e.sh BROWSER PLUGIN PAGE
+# Environment: as fresh_card.sh says.
 set -euo pipefail
 browser=$1 plugin=$2 page=$3
+. "$(dirname "$0")/fresh_card.sh"
 status=0
 run() {
   local query=$1 method=$2 out
+  fresh_card
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WEBATM_TOOLKIT -u WEBATM_PERSON \
         "$browser" --plugin "$plugin" --url "https://webatm.bank.example/atm$query" "$page")
   if echo "$out" | grep -qx "$method=-1001" && echo "$out" | grep -qx "$method.uiSW12=2003"; then
