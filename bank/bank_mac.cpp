@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -63,10 +64,10 @@ std::optional<MacKey> KeyFromText(std::string_view text) {
 std::optional<std::string> ComputeMac(const MacKey& key, std::string_view tac, std::string_view data) {
     const std::size_t length = tac.size() + data.size();
     if (length > kMaxMacInput) return std::nullopt;
+    if (length == 0) return std::string();  // nothing sealed; and no copy to or from no buffer
     std::vector<unsigned char> plain((length + kBlock - 1) / kBlock * kBlock, '0');
-    std::memcpy(plain.data(), tac.data(), tac.size());
-    std::memcpy(plain.data() + tac.size(), data.data(), data.size());
-    if (plain.empty()) return std::string();
+    std::copy(tac.begin(), tac.end(), plain.begin());
+    std::copy(data.begin(), data.end(), plain.begin() + static_cast<std::ptrdiff_t>(tac.size()));
     std::vector<unsigned char> cipher;
     if (!EncryptEcb(key, plain, cipher)) return std::nullopt;
     return Hex(cipher.data(), cipher.size());

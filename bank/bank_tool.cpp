@@ -63,6 +63,14 @@ std::string Get(const Options& options, const char* name) {
     return found == options.end() ? std::string() : found->second;
 }
 
+// An empty random number, or a TAC and data both empty, would be answered
+// with an empty "MAC" that proves nothing.
+bool NotEmpty(const std::string& value, const char* emptyWhat, std::ostream& err) {
+    if (!value.empty()) return true;
+    err << "webatm-bank: " << emptyWhat << ": there is nothing to seal\n" << kUsage;
+    return false;
+}
+
 int PrintMac(const std::optional<std::string>& mac, std::ostream& out, std::ostream& err) {
     if (!mac) {
         err << "webatm-bank: input too long: at most " << kMaxMacInput << " characters can be sealed\n";
@@ -91,12 +99,17 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
 
     if (command == "answer") {
         if (!Require(*options, "--random", err)) return kExitUsage;
-        return PrintMac(AnswerRandom(*key, Get(*options, "--random")), out, err);
+        const std::string random = Get(*options, "--random");
+        if (!NotEmpty(random, "--random is empty", err)) return kExitUsage;
+        return PrintMac(AnswerRandom(*key, random), out, err);
     }
     if (!Require(*options, "--tac", err)) return kExitUsage;
     const std::string tac = Get(*options, "--tac");
     const std::string data = Get(*options, "--data");
-    if (command == "mac") return PrintMac(ComputeMac(*key, tac, data), out, err);
+    if (command == "mac") {
+        if (!NotEmpty(tac + data, "--tac and --data are empty", err)) return kExitUsage;
+        return PrintMac(ComputeMac(*key, tac, data), out, err);
+    }
 
     if (!Require(*options, "--mac", err)) return kExitUsage;
     if (VerifyMac(*key, tac, data, Get(*options, "--mac"))) {

@@ -1,11 +1,13 @@
-#!/bin/sh
+#!/bin/bash
 # The example bank server for webatm_atm.html in webatm-browser:
 #   webatm-browser --server examples/bank_server.sh ... examples/webatm_atm.html
 # Called as: bank_server.sh METHOD URL BODY. It answers the card's random
 # number (POST auth, body random=HEX) and verifies a transfer's MAC (POST
 # verify, body tac=..&data=..&mac=..) with webatm-bank: $WEBATM_BANK, else
 # the one on PATH, else the one of the build beside this folder
-# (build/bank/webatm-bank). scripts/run-page.sh sets WEBATM_BANK.
+# (build/bank/webatm-bank). scripts/run-page.sh sets WEBATM_BANK. The body is
+# form-encoded (application/x-www-form-urlencoded): each value is decoded
+# ("+" is a space, %XX a byte), so page data may hold "&", "=" and "%".
 method=$1 url=$2 body=$3
 bank=${WEBATM_BANK:-}
 if [ -z "$bank" ]; then
@@ -18,8 +20,19 @@ if [ ! -x "$bank" ]; then
   exit 1
 fi
 
+# The decoded value of the first field with this name.
 value() {
-  printf '%s\n' "$body" | tr '&' '\n' | sed -n "s/^$1=//p" | head -n 1
+  local field raw fields
+  IFS='&' read -r -a fields <<< "$body"
+  for field in "${fields[@]}"; do
+    [ "${field%%=*}" = "$1" ] || continue
+    raw=${field#*=}
+    [ "$field" = "$1" ] && raw=''
+    raw=${raw//+/ }
+    raw=${raw//\\/\\\\}           # a backslash stays itself for printf %b
+    printf '%b' "${raw//%/\\x}"
+    return
+  done
 }
 
 [ "$method" = POST ] || exit 1

@@ -1,10 +1,12 @@
 // webatm-bank as a program: its printed MAC and answer equal the plug-in's,
-// verify's exit code and verdict line, the key file and usage errors.
+// verify's exit code and verdict line, the key file and usage errors (empty
+// input included); and the example bank server's decoding of its form.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,10 +38,8 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-// The installed program itself, through the shell; standard output only.
-ToolRun RunProgram(const std::vector<std::string>& args) {
-    std::string command = WEBATM_BANK_TOOL;
-    for (const std::string& arg : args) command += " " + Quote(arg);
+// A shell command line; its standard output only.
+ToolRun RunProgramLine(std::string command) {
     command += " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, "", "popen failed"};
@@ -48,6 +48,13 @@ ToolRun RunProgram(const std::vector<std::string>& args) {
     while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) out.append(chunk.data(), n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+// The installed program itself, through the shell; standard output only.
+ToolRun RunProgram(const std::vector<std::string>& args) {
+    std::string command = WEBATM_BANK_TOOL;
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    return RunProgramLine(command);
 }
 
 TEST(BankTool, PrintsThePluginsMacAndAnswer) {
@@ -117,6 +124,9 @@ TEST(BankTool, UsageErrorsExitTwoAndPrintNothing) {
         {"verify", "--tac", "AB"},
         {"answer"},
         {"mac", "--tac", std::string(113, 'T')},
+        {"mac", "--tac", ""},
+        {"mac", "--tac", "", "--data", ""},
+        {"answer", "--random", ""},
     };
     for (const auto& args : wrong) {
         const ToolRun run = RunInProcess(args);
@@ -124,6 +134,45 @@ TEST(BankTool, UsageErrorsExitTwoAndPrintNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err, "");
     }
+    EXPECT_EQ(RunInProcess({"answer", "--random", ""}).err.rfind("webatm-bank: --random is empty", 0), 0u);
+}
+
+// As a page's encodeURIComponent writes a form field.
+std::string FormEncoded(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += digits[c >> 4];
+            encoded += digits[c & 0xF];
+        }
+    }
+    return encoded;
+}
+
+// The example bank server through the shell, as the browser stand-in runs it.
+ToolRun RunExampleServer(const std::string& url, const std::string& body) {
+    return RunProgramLine("WEBATM_BANK=" + Quote(WEBATM_BANK_TOOL) + " " + Quote(WEBATM_BANK_SERVER) + " POST " +
+                          Quote(url) + " " + Quote(body));
+}
+
+TEST(ExampleBankServer, DecodesItsFormFields) {
+    const std::string tac = "5A5A5A5A00FF00FF";
+    for (const std::string data : {"", "A1B2C3D4E5", "a&b=c", "100%", "x+y z", "帳號 12345", "\\n*?"}) {
+        SCOPED_TRACE(data);
+        const std::string mac = PluginMac(tac, data);
+        const ToolRun verdict = RunExampleServer(
+            "/atm/verify", "tac=" + tac + "&data=" + FormEncoded(data) + "&mac=" + FormEncoded(mac));
+        EXPECT_EQ(verdict.exitCode, bank::kExitOk);
+        EXPECT_EQ(verdict.out.rfind("MAC verified", 0), 0u) << verdict.out;
+    }
+    const ToolRun refused = RunExampleServer(
+        "/atm/verify", "tac=" + tac + "&data=" + FormEncoded("a&b") + "&mac=" + PluginMac(tac, "a"));
+    EXPECT_EQ(refused.exitCode, bank::kExitRefused) << "the data after the encoded & counts";
+    EXPECT_EQ(RunExampleServer("/atm/auth", "random=0011223344556677").out, PluginAnswer("0011223344556677") + "\n");
 }
 
 }  // namespace
