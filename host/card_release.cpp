@@ -1,17 +1,11 @@
 #include "host/card_release.h"
 
-#include <winscard.h>
-
-#include "card/card_state.h"
-#include "card/pcsc_call.h"
+#include "card/session_end.h"
 
 namespace webatm::native {
 
-void releaseCardAtEnd() {
-    if (g_card.hCard != 0) pcsc::disconnect(g_card.hCard, SCARD_LEAVE_CARD);
-    g_card.hCard = 0;
-    if (g_card.hContext != 0) pcsc::releaseContext(g_card.hContext);
-    g_card.hContext = 0;
-}
+// The card layer's own end of a session, the same as the plug-in's
+// NP_Shutdown: the PIN is wiped too.
+void releaseCardAtEnd() { releaseCardSession(); }
 
 }  // namespace webatm::native
