@@ -162,18 +162,8 @@ void SideBySide(benchmark::State& state, const host::Page* page, const char* met
 }
 
 // After the usual lines, the side-by-side figures as one table.
-class SideBySideReporter : public benchmark::ConsoleReporter {
+class SideBySideReporter : public CountersReporter {
 public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.error_occurred) {
-                failed_ = true;
-            } else {
-                rows_[run.run_name.function_name] = run.counters;
-            }
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nCard exchanges: the plug-in against a plain SCardTransmit loop of the same APDUs\n"
@@ -187,13 +177,6 @@ public:
         }
         std::fflush(stdout);
     }
-
-    // Whether a benchmark stopped with an error.
-    bool failed() const { return failed_; }
-
-private:
-    std::map<std::string, benchmark::UserCounters> rows_;
-    bool failed_ = false;
 };
 
 }  // namespace

@@ -170,18 +170,8 @@ void HostStart_FirstHello(benchmark::State& state) {
     state.counters["median_ms"] = Median(samples);
 }
 
-class HostReporter : public benchmark::ConsoleReporter {
+class HostReporter : public CountersReporter {
 public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.error_occurred) {
-                failed_ = true;
-            } else {
-                rows_[run.run_name.function_name] = run.counters;
-            }
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nThe native messaging host against the plug-in in the stand-in\n"
@@ -203,11 +193,6 @@ public:
         }
         std::fflush(stdout);
     }
-    bool failed() const { return failed_; }
-
-private:
-    std::map<std::string, benchmark::UserCounters> rows_;
-    bool failed_ = false;
 };
 
 }  // namespace

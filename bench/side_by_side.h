@@ -3,10 +3,13 @@
 // on both; the figures are medians over the pairs.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace webatm::bench {
@@ -52,5 +55,29 @@ void MeasurePair(bool firstFirst, First&& first, Second&& second, Sample& a, Sam
         a = Measure(first);
     }
 }
+
+// A console reporter that keeps each benchmark's counters by its function
+// name, for the table a program prints after the usual lines.
+class CountersReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.error_occurred) {
+                failed_ = true;
+            } else {
+                rows_[run.run_name.function_name] = run.counters;
+            }
+        }
+    }
+    // Whether a benchmark stopped with an error.
+    bool failed() const { return failed_; }
+
+protected:
+    std::map<std::string, benchmark::UserCounters> rows_;
+
+private:
+    bool failed_ = false;
+};
 
 }  // namespace webatm::bench
