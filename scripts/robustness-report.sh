@@ -95,8 +95,9 @@ memcheck_definite=${memcheck_definite:-"definitely lost: 0 bytes in 0 blocks"}
     [card_answers_fuzz]="card: arbitrary answers (0 to 300 bytes, any status word) to every card method and transaction"
     [site_check_fuzz]="page address: site check against an independent RFC 3986 reading (runs = addresses tried)"
     [cipher_fuzz]="cipher: any key, chain, mode and length against OpenSSL AES"
+    [native_host_fuzz]="native host: any bytes on its standard input, in pieces and stalls, through the message reader and the dispatcher to the card"
   )
-  for target in page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz; do
+  for target in page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz; do
     line=$(grep "^$target " "$FUZZ_BUILD/robustness/fuzz.txt" 2>/dev/null || true)
     if [ -n "$line" ]; then
       outcome=$([ "$(field status "$line")" = 0 ] && echo pass || echo FAIL)
