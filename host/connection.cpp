@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "host/frame_writer.h"
+#include "host/termination.h"
 
 namespace webatm::native {
 namespace {
@@ -28,8 +29,11 @@ void Connection::run() {
 void Connection::waitAndRead() {
     pollfd watched{input_, POLLIN, 0};
     int timeout = decoder_.midMessage() ? kStalledMessageMilliseconds : -1;
-    int ready = ::poll(&watched, 1, timeout);
-    if (ready < 0 && errno == EINTR) return;
+    int ready = waitForInput(watched, timeout);
+    if (ready < 0 && errno == EINTR) {
+        if (terminationRequested()) inputEnded();
+        return;
+    }
     if (ready == 0) {
         std::vector<FrameEvent> events;
         decoder_.abandonMessage(events);

@@ -6,9 +6,10 @@
 
 #include <csignal>
 
-#include "host/card_release.h"
+#include "card/session_end.h"
 #include "host/connection.h"
 #include "host/host_log.h"
+#include "host/termination.h"
 
 namespace {
 
@@ -27,13 +28,16 @@ int takeProtocolOutput() {
 int main() {
     // A browser that went away closes the pipe: writing then fails, it does not kill.
     std::signal(SIGPIPE, SIG_IGN);
+    webatm::native::catchTerminationSignals();
     int output = takeProtocolOutput();
     if (output < 0) return 1;
     webatm::native::HostLog log = webatm::native::HostLog::fromEnvironment();
     log.line("started");
     webatm::native::Connection connection(STDIN_FILENO, output, log);
     connection.run();
-    webatm::native::releaseCardAtEnd();
+    // The card is let go as it is, the context released, the PIN wiped: the
+    // reader is free for the next page at once.
+    webatm::releaseCardSession();
     log.line("card released, ending");
     return 0;
 }

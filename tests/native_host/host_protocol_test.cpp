@@ -1,14 +1,16 @@
 // webatm-host over pipes, as a browser drives it, where no card is needed:
 // the hello and the site check, property reads and writes with the
-// plug-in's conversions, bad input of every kind, the order of answers and
-// the end of the input.
+// plug-in's conversions, bad input of every kind, the order of answers, the
+// end of the input or by a signal, and the log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "card/properties.h"
 #include "host/connection.h"
@@ -215,6 +217,16 @@ TEST(HostEnd, TheInputClosingEndsTheHostWithZeroAlsoWithinAMessage) {
             EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
         }
         EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
+    }
+}
+
+TEST(HostEnd, ATerminationSignalEndsItAsTheInputClosingDoes) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        HostPage page;
+        page.hello();
+        ::kill(page.host().pid(), signal);
+        // 0, not death by the signal: it went the way that lets the card go.
+        EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << strsignal(signal);
     }
 }
 
