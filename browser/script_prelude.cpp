@@ -274,6 +274,7 @@ class Element extends EventTarget {
     // In the document: parsed from the page, or appended to such an element.
     get isConnected() { return parsed.includes(this) || (!!this.parentNode && this.parentNode.isConnected); }
     get label() {
+        if (this.nodeType === 3) return this.parentNode ? this.parentNode.label : '#text';
         if (this.id) return '#' + this.id;
         for (let p = this.parentNode; p; p = p.parentNode)
             if (p.id) return '#' + p.id + ' ' + this.tagName.toLowerCase();
