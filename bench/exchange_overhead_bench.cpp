@@ -136,29 +136,15 @@ void SideBySide(benchmark::State& state, const host::Page* page, const char* met
                 const std::vector<RecordedExchange>* exchanges) {
     const auto viaPlugin = [&] { return page->call(method) == 0; };
     const auto plainLoop = [&] { return SendAgain(*exchanges); };
-    std::vector<double> plugin, loop, ratio, addedWall, addedCpu;
-    bool pluginFirst = true;
-    for (auto _ : state) {
-        Sample p, l;
-        MeasurePair(pluginFirst, viaPlugin, plainLoop, p, l);
-        pluginFirst = !pluginFirst;
-        if (!p.ok || !l.ok) {
-            state.SkipWithError(p.ok ? "the card answered a replayed command otherwise" : "the method failed");
-            break;
-        }
-        plugin.push_back(p.wallUs);
-        loop.push_back(l.wallUs);
-        ratio.push_back(p.wallUs / l.wallUs);
-        addedWall.push_back(p.wallUs - l.wallUs);
-        addedCpu.push_back(p.cpuUs - l.cpuUs);
-    }
+    PairMedians m = RunPairs(state, viaPlugin, plainLoop, "the method failed",
+                             "the card answered a replayed command otherwise");
     const double n = static_cast<double>(exchanges->size());
     state.counters["exchanges"] = n;
-    state.counters["plugin_us"] = Median(plugin);
-    state.counters["loop_us"] = Median(loop);
-    state.counters["ratio"] = Median(ratio);
-    state.counters["added_us_per_exchange"] = Median(addedWall) / n;
-    state.counters["added_cpu_us_per_exchange"] = Median(addedCpu) / n;
+    state.counters["plugin_us"] = m.firstUs;
+    state.counters["loop_us"] = m.secondUs;
+    state.counters["ratio"] = m.ratio;
+    state.counters["added_us_per_exchange"] = m.addedUs / n;
+    state.counters["added_cpu_us_per_exchange"] = m.addedCpuUs / n;
 }
 
 // After the usual lines, the side-by-side figures as one table.

@@ -111,25 +111,11 @@ std::unique_ptr<HostProcess> echo;  // cat: the bare pipe round trip
 // Host and plug-in, one of each per iteration.
 template <typename HostWork, typename PluginWork>
 void SideBySide(benchmark::State& state, HostWork&& viaHost, PluginWork&& viaPlugin) {
-    std::vector<double> hostUs, pluginUs, ratio, added;
-    bool hostFirst = true;
-    for (auto _ : state) {
-        Sample h, p;
-        MeasurePair(hostFirst, viaHost, viaPlugin, h, p);
-        hostFirst = !hostFirst;
-        if (!h.ok || !p.ok) {
-            state.SkipWithError(h.ok ? "the plug-in's call failed" : "the host's call failed");
-            break;
-        }
-        hostUs.push_back(h.wallUs);
-        pluginUs.push_back(p.wallUs);
-        ratio.push_back(h.wallUs / p.wallUs);
-        added.push_back(h.wallUs - p.wallUs);
-    }
-    state.counters["host_us"] = Median(hostUs);
-    state.counters["plugin_us"] = Median(pluginUs);
-    state.counters["ratio"] = Median(ratio);
-    state.counters["added_us"] = Median(added);
+    PairMedians m = RunPairs(state, viaHost, viaPlugin, "the host's call failed", "the plug-in's call failed");
+    state.counters["host_us"] = m.firstUs;
+    state.counters["plugin_us"] = m.secondUs;
+    state.counters["ratio"] = m.ratio;
+    state.counters["added_us"] = m.addedUs;
 }
 
 void PropertyRead(benchmark::State& state) {

@@ -56,6 +56,39 @@ void MeasurePair(bool firstFirst, First&& first, Second&& second, Sample& a, Sam
     }
 }
 
+// The medians over a benchmark's pairs.
+struct PairMedians {
+    double firstUs = 0;
+    double secondUs = 0;
+    double ratio = 0;       // first / second
+    double addedUs = 0;     // first - second, wall-clock
+    double addedCpuUs = 0;  // first - second, this thread's CPU time
+};
+
+// One pair per iteration of the state, in alternating order. A work that
+// fails stops the benchmark with the error that names it.
+template <typename First, typename Second>
+PairMedians RunPairs(benchmark::State& state, First&& first, Second&& second, const char* firstFailed,
+                     const char* secondFailed) {
+    std::vector<double> firstUs, secondUs, ratio, added, addedCpu;
+    bool firstFirst = true;
+    for (auto _ : state) {
+        Sample a, b;
+        MeasurePair(firstFirst, first, second, a, b);
+        firstFirst = !firstFirst;
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(a.ok ? secondFailed : firstFailed);
+            break;
+        }
+        firstUs.push_back(a.wallUs);
+        secondUs.push_back(b.wallUs);
+        ratio.push_back(a.wallUs / b.wallUs);
+        added.push_back(a.wallUs - b.wallUs);
+        addedCpu.push_back(a.cpuUs - b.cpuUs);
+    }
+    return {Median(firstUs), Median(secondUs), Median(ratio), Median(added), Median(addedCpu)};
+}
+
 // A console reporter that keeps each benchmark's counters by its function
 // name, for the table a program prints after the usual lines.
 class CountersReporter : public benchmark::ConsoleReporter {
