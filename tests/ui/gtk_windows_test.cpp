@@ -78,9 +78,10 @@ void screenshot(const std::string& name) {
     run("import -window root '" + screenshotPath(name) + "'");
 }
 
-// Every label text in the visible toplevel windows, read inside the modal
-// loop.
+// Every label text shown in the visible toplevel windows, read inside the
+// modal loop.
 void collectLabels(GtkWidget* widget, std::vector<std::string>& texts) {
+    if (!gtk_widget_get_mapped(widget)) return;
     if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
     if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget))) {
         texts.emplace_back(gtk_button_get_label(GTK_BUTTON(widget)));
@@ -240,6 +241,34 @@ TEST_F(GtkWindowsTest, CountdownWindowShowsItsLineAndNumber) {
     EXPECT_TRUE(contains(probe.texts, "請於倒數"));
     EXPECT_TRUE(contains(probe.texts, "13"));
     EXPECT_TRUE(contains(probe.texts, "秒內將晶片卡拔出，再插入讀卡機，以完成交易"));
+}
+
+TEST_F(GtkWindowsTest, CountdownWindowShowsTheCountdownOnceTheCardIsIn) {
+    // No card at first; from the third query on the card is in, the fifth
+    // query fails and the window ends with 2001.
+    int queries = 0;
+    DetectDlg window([&](std::intptr_t, ReaderStateRecord& state) -> long {
+        ++queries;
+        state.eventState = queries >= 3 ? 0x20 : 0x10;
+        return queries == 5 ? 1 : 0;
+    });
+    const char* reader = "Reader";
+    window.setReadName(&reader);
+    std::thread person([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+        screenshot("countdown-window-after-waiting");
+    });
+    TextProbe waiting;
+    TextProbe counting;
+    waiting.armAfter(500);
+    counting.armAfter(2500);
+    EXPECT_EQ(window.runModal(), 2001);
+    person.join();
+    EXPECT_TRUE(contains(waiting.texts, "進行卡片抽拔動作前，請確認卡片已正確放置於讀卡機內！"));
+    EXPECT_FALSE(contains(waiting.texts, "請於倒數"));
+    EXPECT_TRUE(contains(counting.texts, "請於倒數"));
+    EXPECT_TRUE(contains(counting.texts, "14"));
+    EXPECT_TRUE(contains(counting.texts, "秒內將晶片卡拔出，再插入讀卡機，以完成交易"));
 }
 
 TEST_F(GtkWindowsTest, AlertEndsOnItsOkButton) {

@@ -33,6 +33,14 @@ void makeTransparent(GtkWidget* window) {
     g_signal_connect(window, "expose-event", G_CALLBACK(paintTransparent), nullptr);
 }
 
+void shapeTo(GtkWidget* window, const std::vector<GdkRectangle>& visible) {
+    GdkRegion* region = gdk_region_new();
+    for (const GdkRectangle& area : visible) gdk_region_union_with_rect(region, &area);
+    gtk_widget_realize(window);
+    gdk_window_shape_combine_region(gtk_widget_get_window(window), region, 0, 0);
+    gdk_region_destroy(region);
+}
+
 // GTK2 runs on X11 only; the focus is asked for with the server's present
 // time, so a window manager that prevents focus stealing sees a fresh request.
 void bringToFront(GtkWidget* window) {

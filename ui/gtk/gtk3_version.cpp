@@ -34,6 +34,13 @@ void makeTransparent(GtkWidget* window) {
     g_signal_connect(window, "draw", G_CALLBACK(paintTransparent), nullptr);
 }
 
+void shapeTo(GtkWidget* window, const std::vector<GdkRectangle>& visible) {
+    cairo_region_t* region = cairo_region_create();
+    for (const GdkRectangle& area : visible) cairo_region_union_rectangle(region, &area);
+    gtk_widget_shape_combine_region(window, region);
+    cairo_region_destroy(region);
+}
+
 // The focus is asked for with the X server's present time, so a window
 // manager that prevents focus stealing sees a fresh request.
 void bringToFront(GtkWidget* window) {

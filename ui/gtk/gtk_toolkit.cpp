@@ -92,9 +92,10 @@ public:
         gtk_window_set_deletable(GTK_WINDOW(window_), FALSE);
         gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
         g_signal_connect(window_, "delete-event", G_CALLBACK(refuseClose), nullptr);
-        if (style == WindowStyle::Borderless) {
+        borderless_ = style == WindowStyle::Borderless;
+        if (borderless_) {
             gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-            makeTransparent(window_);
+            makeTransparent(window_);  // before the window is realized: it picks the visual
         }
         fixed_ = gtk_fixed_new();
         gtk_widget_set_size_request(fixed_, static_cast<int>(content.width), static_cast<int>(content.height));
@@ -138,6 +139,37 @@ public:
     }
 
     GtkWidget* widget() const { return window_; }
+
+    // No close, minimise or resize control from the window manager either
+    // (GTK's own settings are only hints); a title bar only, or nothing.
+    // Set once the window is mapped: GTK writes its own when it maps it.
+    void refuseWindowControls() {
+        GdkWindow* native = gtk_widget_get_window(window_);
+        if (!native) return;
+        gdk_window_set_functions(native, GDK_FUNC_MOVE);
+        if (!borderless_) {
+            gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
+        }
+    }
+
+    // A borderless window is cut to its controls: nothing of it is seen or
+    // catches a click where it shows no control, also on a screen without a
+    // compositor, where its transparent background would show black.
+    void shapeToControls() {
+        if (!borderless_) return;
+        std::vector<GdkRectangle> visible;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed_));
+        for (GList* c = children; c; c = c->next) {
+            GtkWidget* child = GTK_WIDGET(c->data);
+            GdkRectangle area{0, 0, 0, 0};
+            gtk_container_child_get(GTK_CONTAINER(fixed_), child, "x", &area.x, "y", &area.y, nullptr);
+            gtk_widget_get_size_request(child, &area.width, &area.height);
+            visible.push_back(area);
+        }
+        g_list_free(children);
+        shapeTo(window_, visible);
+    }
+
     GMainLoop* loop = nullptr;
     bool endRequested = false;
 
@@ -149,6 +181,10 @@ private:
         const PlacedFrame placed = toGtk(frame, width_, height_);
         gtk_widget_set_size_request(widget, placed.width, placed.height);
         gtk_fixed_put(GTK_FIXED(fixed_), widget, placed.x, placed.y);
+        if (gtk_widget_get_visible(window_)) {  // a control added while the window runs
+            gtk_widget_show_all(widget);
+            shapeToControls();
+        }
     }
     template <class C>
     C& keep(std::unique_ptr<C> control) {
@@ -166,6 +202,7 @@ private:
     GtkWidget* fixed_;
     double width_;
     double height_;
+    bool borderless_ = false;
     std::vector<std::shared_ptr<void>> controls_;
     std::function<void()> onMove_;
     bool acceptsMoves_ = false;
@@ -207,7 +244,9 @@ public:
         auto& window = static_cast<GtkWindowImpl&>(w);
         if (!window.endRequested && !ending_) {
             gtk_window_set_modal(GTK_WINDOW(window.widget()), TRUE);
+            window.shapeToControls();
             gtk_widget_show_all(window.widget());
+            window.refuseWindowControls();
             bringToFront(window.widget());
             window.loop = g_main_loop_new(nullptr, FALSE);
             runLoop(window.loop);

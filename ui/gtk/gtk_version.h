@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 namespace webatm::ui::gtk {
 
 // Height of the primary monitor: frames come with the origin at its bottom.
@@ -12,6 +14,10 @@ int primaryMonitorHeight();
 // A window that paints itself fully transparent where the screen has an
 // alpha channel: only its controls show.
 void makeTransparent(GtkWidget* window);
+
+// Cuts the window to these rectangles (window coordinates): drawing and
+// clicks outside them go to what lies below.
+void shapeTo(GtkWidget* window, const std::vector<GdkRectangle>& visible);
 
 // Shows the window above the others (kept there while it runs) and gives it
 // the focus: a window that opens behind the browser's is never seen.
