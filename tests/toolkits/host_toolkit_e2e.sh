@@ -33,6 +33,10 @@ fresh_card
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
+for _ in $(seq 1 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
 openbox --sm-disable >>"$log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 50); do
