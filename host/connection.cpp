@@ -98,10 +98,16 @@ void Connection::callStarting() {
     callRunning_ = true;
     // The watch serves the input while a window of the call is open.
     if (watch_) return;
-    watch_ = std::make_unique<CallInputWatch>(input_, [this] {
+    // The toolkit calls in from C: nothing may be thrown back through it.
+    watch_ = std::make_unique<CallInputWatch>(input_, [this]() noexcept {
         inWatch_ = true;
-        if (!readOnce()) inputEnded();
-        answerPending();
+        try {
+            if (!readOnce()) inputEnded();
+            answerPending();
+        } catch (...) {
+            log_.line("no memory for the input during a call: ending");
+            inputEnded();
+        }
         inWatch_ = false;
     });
 }

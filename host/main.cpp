@@ -33,11 +33,18 @@ int main() {
     if (output < 0) return 1;
     webatm::native::HostLog log = webatm::native::HostLog::fromEnvironment();
     log.line("started");
-    webatm::native::Connection connection(STDIN_FILENO, output, log);
-    connection.run();
+    int status = 0;
+    try {
+        webatm::native::Connection connection(STDIN_FILENO, output, log);
+        connection.run();
+    } catch (...) {
+        // Only memory running out throws here; the card is let go all the same.
+        log.line("no memory: ending");
+        status = 1;
+    }
     // The card is let go as it is, the context released, the PIN wiped: the
     // reader is free for the next page at once.
     webatm::releaseCardSession();
     log.line("card released, ending");
-    return 0;
+    return status;
 }
