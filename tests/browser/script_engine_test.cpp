@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "browser/browser.h"
@@ -110,6 +112,26 @@ TEST_F(ScriptOnFakePlugin, TimersPromisesAndErrorsInTheirOrder) {
     EXPECT_EQ(text(out), "script, microtask, timer 0, interval, interval, awaited, timer 20\n");
     EXPECT_EQ(text(err), "uncaught (in promise) Error: late (timers.js:15)\n");
     EXPECT_EQ(engine.errors(), 1);
+}
+
+// Modules linked by the stand-in keep their line numbers through a
+// statement of several lines, and a specifier it cannot serve is an error
+// of the page, not a crash.
+TEST_F(ScriptOnFakePlugin, ModulesKeepTheirLinesAndRefuseBareSpecifiers) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(::testing::TempDir()) / "modules_test";
+    fs::create_directories(folder);
+    std::ofstream(folder / "lib.js") << "export const one = 1;\nexport function two() { return 2; }\n";
+    std::ofstream(folder / "main.js") << "import {\n  one,\n  two\n} from './lib.js';\n"
+                                         "console.log(one + two());\nthrow new Error('line 6');\n";
+    ScriptEngine engine(script, out, err);
+    EXPECT_FALSE(engine.runModuleFile((folder / "main.js").string()));
+    EXPECT_FALSE(engine.runModule("import x from 'lib';", "page.html", 3, folder.string()));
+    EXPECT_EQ(text(out), "3\n");
+    EXPECT_EQ(text(err),
+              "uncaught Error: line 6 (main.js:6)\n"
+              "uncaught SyntaxError: cannot resolve module 'lib': only relative paths are served (page.html)\n");
+    EXPECT_EQ(engine.errors(), 2);
 }
 
 }  // namespace
