@@ -231,6 +231,8 @@ int runPage(const Options& o, const std::string& text, const std::string& values
     ScriptPage script;
     script.href = o.url;
     script.server = o.server;
+    script.mimeDescription = browser->mimeDescription();
+    script.pluginFile = fs::path(o.plugin).filename().string();
     if (isHtml(o.page)) {
         html = parseHtml(text, kMimeType);
         for (const std::string& s : html.skipped)

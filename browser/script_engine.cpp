@@ -155,6 +155,8 @@ ScriptEngine::ScriptEngine(const ScriptPage& page, std::FILE* out, std::FILE* er
     for (auto& [name, fn] : natives)
         setProperty(ctx, hooks, name, JSObjectMake(ctx, hookClass(), new NativeHook{this, fn}));
     setProperty(ctx, hooks, "href", makeScriptString(ctx, page.href));
+    setProperty(ctx, hooks, "mimeDescription", makeScriptString(ctx, page.mimeDescription));
+    setProperty(ctx, hooks, "pluginFile", makeScriptString(ctx, page.pluginFile));
     setProperty(ctx, hooks, "pluginId", makeScriptString(ctx, page.pluginId));
     setProperty(ctx, hooks, "pluginGlobal", makeScriptString(ctx, page.pluginGlobal));
     if (page.plugin) setProperty(ctx, hooks, "plugin", bridge_->wrap(page.plugin));

@@ -34,6 +34,8 @@ struct ScriptPage {
     std::vector<HtmlElement> elements;  // the page's elements, in page order
     std::vector<std::pair<std::string, std::string>> initialValues;  // element id, value
     std::string server;             // the command serving XMLHttpRequest ("" for none, page_server.h)
+    std::string mimeDescription;    // the plug-in's NP_GetMIMEDescription, for navigator.mimeTypes
+    std::string pluginFile;         // the plug-in library's file name, for navigator.plugins
     ScriptObserver* observer = nullptr;  // told of plug-in calls and requests (script_observer.h)
 };
 

@@ -48,6 +48,25 @@ function locationOf(href) {
 }
 global.location = locationOf(hooks.href);
 
+// The plug-in as navigator.plugins and navigator.mimeTypes list it, from its
+// MIME description ("type:suffixes:description;...").
+const mimeTypes = {};
+const navigatorPlugin = { name: '', filename: hooks.pluginFile, description: '', length: 0 };
+for (const entry of hooks.mimeDescription.split(';').filter((e) => e)) {
+    const [type, suffixes = '', description = ''] = entry.split(':');
+    const mime = { type, suffixes, description, enabledPlugin: navigatorPlugin };
+    navigatorPlugin[navigatorPlugin.length++] = mime;
+    navigatorPlugin.name = navigatorPlugin.description = navigatorPlugin.description || description;
+    mimeTypes[type] = mime;
+}
+global.navigator = {
+    userAgent: 'Mozilla/5.0 (X11; Linux x86_64) webatm-browser (NPAPI stand-in)',
+    platform: 'Linux x86_64', language: 'zh-TW', languages: ['zh-TW'], cookieEnabled: false,
+    plugins: hooks.mimeDescription ? [navigatorPlugin] : [],
+    mimeTypes,
+    javaEnabled: () => false
+};
+
 class URLSearchParams {
     #pairs = [];
     constructor(init = '') {
@@ -406,6 +425,9 @@ class Document extends EventTarget {
     getElementsByClassName(c) { return this.querySelectorAll('.' + c); }
     createElement(tag) { return new Element(String(tag).toLowerCase()); }
     createTextNode(text) { return new Element('#text', [], String(text)); }
+    // What an old page writes into itself: its visible output, a line each.
+    write(...parts) { shownLines('document', parts.join('')); }
+    writeln(...parts) { shownLines('document', parts.join('')); }
 }
 global.document = new Document();
 if (hooks.pluginGlobal && hooks.plugin !== undefined && !(hooks.pluginGlobal in global))
