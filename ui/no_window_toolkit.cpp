@@ -23,7 +23,7 @@ private:
     bool valid_ = true;
 };
 
-class NoWindowToolkit : public Toolkit {
+class NoWindowToolkit : public PolledInputToolkit {
 public:
     std::unique_ptr<Window> createWindow(const Rect&, WindowStyle, const std::string&) override { return nullptr; }
     // Never given a window: createWindow gave none.
@@ -36,15 +36,6 @@ public:
     // Nowhere to show it; the caller's result says what happened.
     void alert(const std::string&, const std::string&) override {}
     void sleepSeconds(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
-    std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
-        return createPolledInputWatch(fd, std::move(onReadableOrHangup));
-    }
-    void serveEvents() override { idle_.serve(); }
-    void stopServing() override { idle_.stop(); }
-    void abortAllModalRuns() override { idle_.end(); }
-
-private:
-    PolledIdleLoop idle_;
 };
 
 }  // namespace

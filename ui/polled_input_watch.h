@@ -17,18 +17,24 @@ std::unique_ptr<InputWatch> createPolledInputWatch(int fd, std::function<void()>
 // up to timeoutMs for one (-1: without limit). False when no watch exists.
 bool serveReadyInput(int timeoutMs);
 
-// The idle loop and the end of a polled backend (Toolkit::serveEvents,
-// stopServing, abortAllModalRuns).
-class PolledIdleLoop {
+// The input side of a backend without a main loop of its own (headless,
+// no windows): polled watches, the idle loop waiting in real time (nothing
+// but input can happen while idle), and the end of every run.
+class PolledInputToolkit : public Toolkit {
 public:
-    // Waits in real time: nothing but input can happen while idle.
-    void serve() {
+    std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
+        return createPolledInputWatch(fd, std::move(onReadableOrHangup));
+    }
+    void serveEvents() override {
         stopped_ = false;
         while (!stopped_ && !ending_ && serveReadyInput(-1)) {
         }
     }
-    void stop() { stopped_ = true; }
-    void end() { ending_ = true; }
+    void stopServing() override { stopped_ = true; }
+    void abortAllModalRuns() override { ending_ = true; }
+
+protected:
+    // True once abortAllModalRuns was called: every run returns at once.
     bool ending() const { return ending_; }
 
 private:

@@ -159,7 +159,7 @@ HeadlessTimer* earliestTimer() {
     return earliest;
 }
 
-class HeadlessToolkit : public Toolkit {
+class HeadlessToolkit : public PolledInputToolkit {
 public:
     std::unique_ptr<Window> createWindow(const Rect& contentRect, WindowStyle style,
                                          const std::string& title) override {
@@ -175,9 +175,9 @@ public:
         window.record().hidden = false;
         window.snapshot();
         const double start = virtualNow();
-        while (!window.endRequested && !idle_.ending()) {
+        while (!window.endRequested && !ending()) {
             serveReadyInput(0);
-            if (window.endRequested || idle_.ending()) break;
+            if (window.endRequested || ending()) break;
             if (auto action = Backstage::nextAction(person(), window.index())) {
                 if (*action == ConfirmAction::MoveMouse) {
                     window.moveMouse();
@@ -205,21 +205,11 @@ public:
     }
 
     void alert(const std::string& header, const std::string& body) override {
-        if (idle_.ending()) return;
+        if (ending()) return;
         Backstage::alertShown(person(), AlertRecord{header, body});
     }
 
     void sleepSeconds(unsigned seconds) override { advanceClockTo(virtualNow() + seconds); }
-
-    std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
-        return createPolledInputWatch(fd, std::move(onReadableOrHangup));
-    }
-    void serveEvents() override { idle_.serve(); }
-    void stopServing() override { idle_.stop(); }
-    void abortAllModalRuns() override { idle_.end(); }
-
-private:
-    PolledIdleLoop idle_;
 };
 
 }  // namespace
