@@ -3,23 +3,17 @@
 // promise reject with the error, after which the next call works on a new
 // host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { cardPid, config, family, openBrowser, reader } from './lib/setup.mjs';
+import { test } from 'node:test';
+import { browserForTests, cardPid, config, reader } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
-import { hostPids, isRunning, waitUntil } from './lib/processes.mjs';
+import { isRunning, waitUntil } from './lib/processes.mjs';
 
-let env;
-let browserPid;
-before(async () => {
-  env = await openBrowser({ family });
-  browserPid = env.browser.process().pid;
-});
-after(async () => { await env?.close(); });
+const shared = browserForTests();
+const { hosts } = shared;
 
-const hosts = () => hostPids(browserPid, config.host);
 
 async function bankTab() {
-  const page = await openProbe(env.browser, env.url(config.allowedHost, '/test/probe.html'));
+  const page = await openProbe(shared.env.browser, shared.env.url(config.allowedHost, '/test/probe.html'));
   const outcome = await connectIn(page);
   assert.equal(outcome.ok, true, outcome.message);
   return page;

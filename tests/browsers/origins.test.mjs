@@ -3,25 +3,18 @@
 // of another host, by a frame of another host inside the bank's page) reach
 // nothing: no host starts and nothing answers.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { config, family, openBrowser } from './lib/setup.mjs';
+import { test } from 'node:test';
+import { browserForTests, config } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
-import { hostPids } from './lib/processes.mjs';
 
 const OTHER_HOST = 'elsewhere.example';
-let env;
-let browserPid;
-before(async () => {
-  env = await openBrowser({ family });
-  browserPid = env.browser.process().pid;
-});
-after(async () => { await env?.close(); });
+const shared = browserForTests();
+const { hosts } = shared;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hosts = () => hostPids(browserPid, config.host);
 
 test('a page of another host gets no card service, and what it forges reaches nothing', async () => {
-  const page = await openProbe(env.browser, env.url(OTHER_HOST, '/test/probe.html'));
+  const page = await openProbe(shared.env.browser, shared.env.url(OTHER_HOST, '/test/probe.html'));
   const outcome = await connectIn(page);
   assert.equal(outcome.ok, false);
   assert.equal(outcome.code, 'no-card-service', outcome.message);
@@ -35,8 +28,8 @@ test('a page of another host gets no card service, and what it forges reaches no
 });
 
 test('the bank page framed in a page of another host gets no card service', async () => {
-  const child = env.url(config.allowedHost, '/test/probe.html');
-  const page = await openProbe(env.browser, env.url(OTHER_HOST, `/test/frame.html?child=${encodeURIComponent(child)}`));
+  const child = shared.env.url(config.allowedHost, '/test/probe.html');
+  const page = await openProbe(shared.env.browser, shared.env.url(OTHER_HOST, `/test/frame.html?child=${encodeURIComponent(child)}`));
   const frame = await (await page.waitForSelector('#child')).contentFrame();
   await frame.waitForFunction('window.probeReady === true');
   const outcome = await connectIn(frame);
@@ -46,8 +39,8 @@ test('the bank page framed in a page of another host gets no card service', asyn
 });
 
 test('a frame of another host inside the bank page forges into it in vain', async () => {
-  const child = env.url(OTHER_HOST, '/test/probe.html');
-  const page = await openProbe(env.browser, env.url(config.allowedHost, `/test/frame.html?child=${encodeURIComponent(child)}`));
+  const child = shared.env.url(OTHER_HOST, '/test/probe.html');
+  const page = await openProbe(shared.env.browser, shared.env.url(config.allowedHost, `/test/frame.html?child=${encodeURIComponent(child)}`));
   const frame = await (await page.waitForSelector('#child')).contentFrame();
   await frame.waitForFunction('window.probeReady === true');
   // Forged into the bank page before it has a host: none starts.

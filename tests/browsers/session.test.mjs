@@ -5,16 +5,15 @@
 // bank server verifies the transfer's MAC.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, test } from 'node:test';
-import { cardLog, config, family, openBrowser, reader } from './lib/setup.mjs';
+import { test } from 'node:test';
+import { browserForTests, cardLog, config, reader } from './lib/setup.mjs';
 import { runSession } from './lib/session.mjs';
 import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
 
-let env;
-before(async () => { env = await openBrowser({ family }); });
-after(async () => { await env?.close(); });
+const shared = browserForTests();
 
 test('the async example page runs the whole session and the bank verifies the MAC', async () => {
+  const { env } = shared;
   const cardLogBefore = readFileSync(cardLog, 'utf8').length;
   const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
   const { summary } = await runSession(env.browser, url, env.lines);

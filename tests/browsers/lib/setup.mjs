@@ -5,7 +5,9 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { launchChromium, launchFirefox } from './browsers.mjs';
+import { hostPids } from './processes.mjs';
 import { makeCertificate } from './certificate.mjs';
 import { startSite } from './site.mjs';
 
@@ -55,4 +57,13 @@ export async function openBrowser(options = {}) {
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// A browser of the test's family for all tests of a file: opened before
+// them, closed after. `hosts()` gives the native hosts it runs.
+export function browserForTests() {
+  const shared = { env: null, hosts: () => hostPids(shared.env.browser.process().pid, config.host) };
+  before(async () => { shared.env = await openBrowser({ family }); });
+  after(async () => { await shared.env?.close(); });
+  return shared;
 }
