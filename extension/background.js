@@ -37,8 +37,11 @@ function isOurPage(port) {
 function hostEndReason(port, hadHello) {
   const message = (port.error && port.error.message) ||
                   (api.runtime.lastError && api.runtime.lastError.message) || '';
-  if (/not found|no such native application/i.test(message))
+  if (/not found/i.test(message))
     return { code: 'host-missing', message: `the card service ${WEBATM_CONFIG.nativeHost} is not installed (${message})` };
+  // Firefox says this also of a host whose manifest does not allow us.
+  if (/no such native application/i.test(message))
+    return { code: 'host-missing', message: `the card service ${WEBATM_CONFIG.nativeHost} is not installed, or it does not allow this extension (${message})` };
   if (/forbidden|does not have permission/i.test(message))
     return { code: 'host-forbidden', message: `the card service ${WEBATM_CONFIG.nativeHost} does not allow this extension (${message})` };
   return { code: 'host-ended', message: hadHello ? `the card service ended${message ? ` (${message})` : ''}`

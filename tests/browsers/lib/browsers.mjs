@@ -7,19 +7,21 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-// The native messaging manifest of the host, as a browser family reads it.
-export function hostManifest(config, family, hostPath) {
+// The native messaging manifest of the host, as a browser family reads it,
+// allowing our extension (or the one given, to show a refusal).
+export function hostManifest(config, family, hostPath, allowedId) {
   const manifest = { name: config.nativeHostName, description: 'Web ATM card service (test)',
                      path: hostPath, type: 'stdio' };
-  if (family === 'firefox') manifest.allowed_extensions = [config.firefoxExtensionId];
-  else manifest.allowed_origins = [`chrome-extension://${config.chromiumExtensionId}/`];
+  if (family === 'firefox') manifest.allowed_extensions = [allowedId ?? config.firefoxExtensionId];
+  else manifest.allowed_origins = [`chrome-extension://${allowedId ?? config.chromiumExtensionId}/`];
   return manifest;
 }
 
-function writeManifest(dir, config, family, hostPath) {
+function writeManifest(dir, options, family) {
+  const { config } = options;
   mkdirSync(dir, { recursive: true });
-  writeFileSync(join(dir, `${config.nativeHostName}.json`),
-                JSON.stringify(hostManifest(config, family, hostPath), null, 2));
+  writeFileSync(join(dir, `${config.nativeHostName}.json`), JSON.stringify(
+    hostManifest(config, family, options.hostPath ?? config.host, options.allowedExtension?.[family]), null, 2));
 }
 
 // The browser's environment, which the native host inherits: the headless
@@ -28,13 +30,13 @@ function hostEnvironment(extra) {
   return { ...process.env, WEBATM_TOOLKIT: 'headless', ...extra };
 }
 
-// options: { config, site: {port}, certificate, hostPath (null: none registered),
-//            hostEnv, hostManifestFor (to register another manifest) }
+// options: { config, site: {port}, certificate, hostPath (null: no host
+//            registered), allowedExtension: {chromium, firefox} (another id
+//            in the host's manifest), hostEnv }
 export async function launchChromium(options) {
   const { config, site, certificate } = options;
   const profile = mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
-  if (options.hostPath !== null)
-    writeManifest(join(profile, 'NativeMessagingHosts'), config, 'chromium', options.hostPath ?? config.host);
+  if (options.hostPath !== null) writeManifest(join(profile, 'NativeMessagingHosts'), options, 'chromium');
   const mapped = config.siteHosts.map((host) => `MAP ${host}:443 127.0.0.1:${site.port}`).join(', ');
   const args = [
     `--host-resolver-rules=${mapped}, EXCLUDE localhost`,
@@ -61,8 +63,7 @@ export async function launchChromium(options) {
 export async function launchFirefox(options) {
   const { config, site } = options;
   const home = mkdtempSync(join(tmpdir(), 'webatm-firefox-'));
-  if (options.hostPath !== null)
-    writeManifest(join(home, '.mozilla', 'native-messaging-hosts'), config, 'firefox', options.hostPath ?? config.host);
+  if (options.hostPath !== null) writeManifest(join(home, '.mozilla', 'native-messaging-hosts'), options, 'firefox');
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: config.firefox,

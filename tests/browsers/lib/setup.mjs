@@ -26,7 +26,7 @@ export function cardPid() {
   return Number(readFileSync(join(dirname(control), 'card0.pid'), 'utf8'));
 }
 
-// options: { family: 'chromium'|'firefox', port, hostPath, hostEnv }
+// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, hostEnv }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
@@ -40,6 +40,7 @@ export async function openBrowser(options = {}) {
   let opened;
   try {
     opened = await launch({ config, site, certificate, hostPath: options.hostPath,
+      allowedExtension: options.allowedExtension,
       hostEnv: { WEBATM_PERSON: PERSON, ...(control ? { WEBATM_CARDSIM_CONTROL: control } : {}), ...options.hostEnv } });
   } catch (error) {
     await site.close();
