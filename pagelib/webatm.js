@@ -202,6 +202,7 @@ export function sw12Meaning(sw12) {
  *   'host-missing'     the extension is there, but the native host is not installed
  *   'host-forbidden'   the native host is installed, but does not allow this extension
  *                      (Chromium; Firefox reports this as 'host-missing')
+ *                      (Chromium; Firefox reports this as 'host-missing')
  *   'host-ended'       the native host ended before it answered (the next call starts a new one)
  *   'protocol'         the native host speaks another protocol
  *   'refused'          this page may not use that property
