@@ -1,6 +1,7 @@
 // What every browser test needs: the build's settings and places, the bank's
 // site over https with a fresh test certificate, the emulated card of the
 // test pcscd, and a browser of the family with the extension and the host.
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -24,6 +25,18 @@ export const PERSON = 'countdown=pull@3,insert@6;confirm=move,confirm';
 export const cardLog = control ? join(dirname(control), 'card0.log') : null;
 export function cardPid() {
   return Number(readFileSync(join(dirname(control), 'card0.pid'), 'utf8'));
+}
+
+// A fresh default card (PIN 123456) in the test reader: an earlier test of
+// the pcscd fixture may have left it pulled, swapped or with tries used up.
+export function freshCard() {
+  const ctl = process.env.WEBATM_CARDSIM_CTL;
+  if (!ctl || !control) return;
+  const wait = join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait');
+  execFileSync(ctl, [control, 'pull'], { stdio: 'ignore' });
+  execFileSync(wait, ['--timeout', '10', '--absent', reader], { stdio: 'ignore' });
+  execFileSync(ctl, [control, 'insert', join(process.env.WEBATM_E2E_PROFILES, 'default.card')], { stdio: 'ignore' });
+  execFileSync(wait, ['--timeout', '10', '--present', reader], { stdio: 'ignore' });
 }
 
 // options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, hostEnv }
@@ -60,11 +73,14 @@ export async function openBrowser(options = {}) {
   };
 }
 
-// A browser of the test's family for all tests of a file: opened before
-// them, closed after. `hosts()` gives the native hosts it runs.
+// A browser of the test's family for all tests of a file, with a fresh
+// card in the reader: opened before them, closed after. `hosts()` gives the native hosts it runs.
 export function browserForTests() {
   const shared = { env: null, hosts: () => hostPids(shared.env.browser.process().pid, config.host) };
-  before(async () => { shared.env = await openBrowser({ family }); });
+  before(async () => {
+    freshCard();
+    shared.env = await openBrowser({ family });
+  });
   after(async () => { await shared.env?.close(); });
   return shared;
 }
