@@ -22,7 +22,8 @@ mkdir -p "$REPORTS" "$RESULTS"
 # GTK and GLib stay mapped for the whole process, so that what they allocate
 # at initialisation is still attributed to them after the plug-in that
 # pulled them in is unloaded; the suppressions name third-party libraries
-# only.
+# only. The tests of a process holding GTK2 (label "gtk2") run apart without
+# it: GTK3 in a GTK2 process aborts it, which is what they show we avoid.
 GTK_LIBRARY=$(ldconfig -p | awk '$1 == "libgtk-3.so.0" {print $NF; exit}')
 export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$REPORTS/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan
@@ -32,8 +33,10 @@ status=0
 start=$(date +%s)
 # The real browsers' tests (label "browser") and the package's ("package")
 # stay out: the plain run drives our code there too, and they are slow here.
-scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE "browser|package" "$@" \
+scripts/isolated.sh env LD_PRELOAD="$GTK_LIBRARY" ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE "browser|package|gtk2" "$@" \
   | tee "$RESULTS/ctest.log" || status=1
+scripts/isolated.sh ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -L gtk2 -LE "browser|package" "$@" \
+  | tee "$RESULTS/ctest-gtk2.log" || status=1
 end=$(date +%s)
 
 reports=$(find "$REPORTS" -type f | wc -l)

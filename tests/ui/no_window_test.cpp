@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "ui/ConfirmDlg.h"
@@ -41,9 +42,19 @@ TEST_F(NoWindowTest, ConfirmationWindowSaysItCannotOpenAndApprovesNothing) {
     EXPECT_EQ(window.runModal(), kConfirmCannotOpen);
 }
 
-TEST_F(NoWindowTest, NoGtkIsMappedWithoutADisplay) {
+// The modules mapped into this process now.
+bool moduleMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libwebatm-toolkit-gtk") != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(NoWindowTest, NoModuleIsLoadedWithoutADisplay) {
     toolkit().alert("訊息", "nowhere to show it");  // returns at once
-    EXPECT_EQ(gtkInProcess(), GtkMajor::None);
+    EXPECT_FALSE(moduleMapped());
 }
 
 TEST(ToolkitLoaderTest, ModuleThatCannotBeFoundGivesNoToolkitAndSaysWhy) {
