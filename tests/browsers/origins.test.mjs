@@ -1,10 +1,14 @@
 // The card service only for the bank's own pages: a page of another host
 // gets none, and messages forged on the extension's page channel (by a page
-// of another host, by a frame of another host inside the bank's page) reach
-// nothing: no host starts and nothing answers.
+// of another host, by a frame of another host inside the bank's page) or
+// sent by another extension reach nothing: no host starts and nothing
+// answers.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserForTests, config } from './lib/setup.mjs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { browserForTests, config, family, openBrowser } from './lib/setup.mjs';
+import { hostPids } from './lib/processes.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
 
 const OTHER_HOST = 'elsewhere.example';
@@ -67,4 +71,19 @@ test('a frame of another host inside the bank page forges into it in vain', asyn
   assert.equal(await page.evaluate(() => window.atm.ConnectReader()), 0, 'the bank page itself is served');
   assert.deepEqual(await frame.evaluate(() => window.heard), []);
   await page.close();
+});
+
+test('another extension reaches nothing', { skip: family === 'firefox' && 'Chromium only' }, async () => {
+  const other = join(dirname(fileURLToPath(import.meta.url)), 'other_extension');
+  const env = await openBrowser({ family, extraExtensions: [other] });
+  try {
+    const target = await env.browser.waitForTarget(
+      (t) => t.type() === 'service_worker' && !t.url().includes(config.chromiumExtensionId) && t.url().endsWith('/background.js'));
+    const worker = await target.worker();
+    const heard = await worker.evaluate((id) => globalThis.tryToReach(id), config.chromiumExtensionId);
+    assert.deepEqual(heard, []);
+    assert.deepEqual(hostPids(env.browser.process().pid, config.host), []);
+  } finally {
+    await env.close();
+  }
 });

@@ -32,7 +32,8 @@ function hostEnvironment(extra) {
 
 // options: { config, site: {port}, certificate, hostPath (null: no host
 //            registered), allowedExtension: {chromium, firefox} (another id
-//            in the host's manifest), hostEnv }
+//            in the host's manifest), extraExtensions (more unpacked
+//            extensions, Chromium), hostEnv }
 export async function launchChromium(options) {
   const { config, site, certificate } = options;
   const profile = mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
@@ -49,7 +50,7 @@ export async function launchChromium(options) {
     executablePath: config.chromium,
     headless: true,
     pipe: true,
-    enableExtensions: [join(config.extensionDir, 'chromium')],
+    enableExtensions: [join(config.extensionDir, 'chromium'), ...(options.extraExtensions ?? [])],
     userDataDir: profile,
     args,
     env: hostEnvironment(options.hostEnv),

@@ -39,7 +39,7 @@ export function freshCard() {
   execFileSync(wait, ['--timeout', '10', '--present', reader], { stdio: 'ignore' });
 }
 
-// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, hostEnv }
+// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, hostEnv }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
@@ -53,7 +53,7 @@ export async function openBrowser(options = {}) {
   let opened;
   try {
     opened = await launch({ config, site, certificate, hostPath: options.hostPath,
-      allowedExtension: options.allowedExtension,
+      allowedExtension: options.allowedExtension, extraExtensions: options.extraExtensions,
       hostEnv: { WEBATM_PERSON: PERSON, ...(control ? { WEBATM_CARDSIM_CONTROL: control } : {}), ...options.hostEnv } });
   } catch (error) {
     await site.close();
