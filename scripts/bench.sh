@@ -42,14 +42,15 @@ for code in table off on; do
 done
 
 # Benchmarks of other areas, when their targets exist. They run inside
-# scripts/isolated.sh: webatm-bench-exchange starts its own pcscd with the
-# emulated card and, as root, needs a /run/pcscd and ports of its own. It
-# sets the number of its side-by-side pairs itself; the others take the
+# scripts/isolated.sh: webatm-bench-exchange and webatm-bench-host start
+# their own pcscd with the emulated card and, as root, need a /run/pcscd and
+# ports of their own. They set the number of their side-by-side pairs
+# themselves (their tables are medians over the pairs); the others take the
 # repetitions.
 for target in $(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(webatm-bench-[a-z-]*\): .*/\1/p' | sort -u); do
   [ "$target" = webatm-bench-cipher ] && continue
   options=("${REPEAT[@]}")
-  [ "$target" = webatm-bench-exchange ] && options=()
+  case $target in webatm-bench-exchange | webatm-bench-host) options=() ;; esac
   cmake --build "$BUILD" -j"$(nproc)" --target "$target"
   echo
   echo "=== $target"
