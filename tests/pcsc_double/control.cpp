@@ -9,9 +9,11 @@ namespace pcscdouble {
 
 namespace detail {
 
+// Never destroyed: a plug-in unloaded at process exit (NP_Shutdown from a
+// static browser's destructor) still lets its card go through the double.
 State& state() {
-    static State instance;
-    return instance;
+    static State* const instance = new State;
+    return *instance;
 }
 
 Reader* State::findReader(std::string_view name) {
