@@ -99,18 +99,19 @@ TEST_F(ScriptOnFakePlugin, TimersPromisesAndErrorsInTheirOrder) {
     ScriptEngine engine(script, out, err);
     ASSERT_TRUE(engine.run(R"(
         const order = [];
-        setTimeout(() => order.push('timer 20'), 20);
+        // Due times far apart, so a loaded machine cannot reorder them.
+        setTimeout(() => order.push('timer 200'), 200);
         setTimeout(() => order.push('timer 0'), 0);
         const every = setInterval(() => { order.push('interval'); if (order.length > 4) clearInterval(every); }, 1);
         Promise.resolve().then(() => order.push('microtask'));
-        (async () => { await new Promise((r) => setTimeout(r, 5)); order.push('awaited'); })();
-        setTimeout(() => console.log(order.join(', ')), 40);
-        setTimeout(async () => { await null; throw new Error('late'); }, 30);
+        (async () => { await new Promise((r) => setTimeout(r, 100)); order.push('awaited'); })();
+        setTimeout(() => console.log(order.join(', ')), 400);
+        setTimeout(async () => { await null; throw new Error('late'); }, 300);
         order.push('script');
     )", "timers.js", 7));
     engine.runEventLoop();
-    EXPECT_EQ(text(out), "script, microtask, timer 0, interval, interval, awaited, timer 20\n");
-    EXPECT_EQ(text(err), "uncaught (in promise) Error: late (timers.js:15)\n");
+    EXPECT_EQ(text(out), "script, microtask, timer 0, interval, interval, awaited, timer 200\n");
+    EXPECT_EQ(text(err), "uncaught (in promise) Error: late (timers.js:16)\n");
     EXPECT_EQ(engine.errors(), 1);
 }
 
