@@ -9,6 +9,7 @@
 #include "plugin/scriptable_object.h"
 #include "plugin/script_methods.h"
 #include "plugin/script_properties.h"
+#include "service/call_guard.h"
 
 namespace webatm {
 
@@ -60,14 +61,16 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], N
 
 // The card state, the PC/SC context and the card connection outlive every
 // instance, but for the PIN: it is wiped with the last instance, so that no
-// later page finds it. The record goes; the browser tears down the objects
-// of the instance it destroys.
+// later page finds it. A method still running in a window of its own (the
+// last page closed during the countdown) keeps the PIN until it returns:
+// nothing changes under it. The record goes; the browser tears down the
+// objects of the instance it destroys.
 NPError NPP_Destroy(NPP instance, NPSavedData**) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (instance->pdata) {
         NPN_MemFree(instance->pdata);
         instance->pdata = nullptr;
-        if (--liveInstances == 0) wipePinData();
+        if (--liveInstances == 0) whenNoMethodRuns(wipePinData);
     }
     return NPERR_NO_ERROR;
 }
