@@ -16,23 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "browser/browser.h"
-#include "cardsim/card.h"
-#include "cardsim/profile.h"
-#include "tests/pcsc_double/cardsim_card.h"
-#include "tests/pcsc_double/pcsc_double.h"
-#include "webatm/settings.h"
+#include "tests/one_method/transfer_page_fixture.h"
 
 namespace webatm {
 namespace {
-
-using host::Value;
-
-constexpr const char* kReader = "Guard Reader 0";
-constexpr const char* kOriginalMoney = "1234500";
-constexpr const char* kOriginalAccount = "9999888877776666";
-
-std::string allowedPage() { return "https://" + std::string(settings::kAllowURL) + "/atm/index.html"; }
 
 // The first widget at or below widget that satisfies matches.
 template <typename Matches>
@@ -97,40 +84,18 @@ struct PageAttempts {
     std::optional<Value> otherObjectMoneyRead;
 };
 
-class GtkPageTimer : public ::testing::Test {
+class GtkPageTimer : public TransferPage {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-        pcscdouble::reset();
-        std::string error;
-        auto profile = cardsim::loadProfile(std::string(WEBATM_CARDSIM_PROFILES) + "/default.card", &error);
-        ASSERT_TRUE(profile) << error;
-        card_ = std::make_shared<cardsim::Card>(*profile);
-        pcscdouble::addReader(kReader);
-        pcscdouble::insertCard(kReader, pcscdouble::fromCardsim(card_));
-        browser_ = host::Browser::load(WEBATM_PLUGIN_PATH, &error);
-        ASSERT_TRUE(browser_) << error;
-        page_ = browser_->openPage(allowedPage());
+        TransferPage::SetUp();
+        if (HasFatalFailure()) return;
         other_ = browser_->openPage(allowedPage());
-        ASSERT_TRUE(page_ && other_);
+        ASSERT_TRUE(other_);
     }
     void TearDown() override {
-        page_.reset();
         other_.reset();
-        browser_.reset();
-        pcscdouble::reset();
-    }
-
-    void prepareTransfer() {
-        ASSERT_EQ(page_->call("ConnectReader"), 0);
-        ASSERT_TRUE(page_->set("baReaderName", Value(kReader)));
-        ASSERT_EQ(page_->call("ConnectCard"), 0);
-        const std::pair<const char*, const char*> inputs[] = {
-            {"Pin", "123456"},          {"money", kOriginalMoney}, {"FdId", "FD000001"},
-            {"FdChkCode", "CHK00001"},  {"DateTime", "20261218093000"},
-            {"ImprtAccnt", kOriginalAccount}, {"AcceptNo", "8120001"}, {"OptionData1", "PAGE-DATA-0001"}};
-        for (const auto& [name, value] : inputs) ASSERT_TRUE(page_->set(name, Value(value))) << name;
-        ASSERT_TRUE(page_->set("curAccntIndex", Value(1)));
+        TransferPage::TearDown();
     }
 
     // The page timer: pulls and reinserts the card while the countdown
@@ -185,9 +150,6 @@ protected:
         seen.otherObjectMoneyRead = other_->get("money");
     }
 
-    std::shared_ptr<cardsim::Card> card_;
-    std::unique_ptr<host::Browser> browser_;
-    std::unique_ptr<host::Page> page_;
     std::unique_ptr<host::Page> other_;
 };
 
@@ -214,11 +176,7 @@ TEST_F(GtkPageTimer, WritesAndCallsDuringTheConfirmationWindowAreRefusedAndTheCa
     EXPECT_EQ(seen.otherObjectMoneyRead->asString(), "00000001234500");
 
     EXPECT_EQ(result, 0);
-    ASSERT_FALSE(card_->tacMessages().empty());
-    const auto& signed_ = card_->tacMessages().back();
-    EXPECT_EQ(std::string(signed_.begin(), signed_.end()),
-              std::string("2523") + "00000001234500" + "FD000001" + "CHK00001" + "20261218093000" +
-                  kOriginalAccount + "0000123456789012");
+    EXPECT_EQ(lastSignedMessage(), originalTransferMessage());
 
     // With the method over, the page writes and calls again.
     EXPECT_TRUE(page_->set("money", Value("500")));
