@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 const std::string kName = R"([A-Za-z_$][\w$]*)";
 // A quoted specifier whose quote is group n and whose text is group n + 1.
-std::string spec(int n) { return "(['\"])([^'\"]+)\\" + std::to_string(n); }
+std::string quotedPath(int n) { return "(['\"])([^'\"]+)\\" + std::to_string(n); }
 
 // A JavaScript string literal of the text.
 std::string quoted(const std::string& s) {
@@ -44,23 +44,23 @@ public:
     Linker(const std::string& folder, ModuleSource& out) : folder_(folder), out_(out) {}
 
     // The module's path for a specifier, recorded as an import.
-    std::string resolve(const std::string& spec) {
-        if (!(spec.starts_with("./") || spec.starts_with("../") || spec.starts_with("/"))) {
-            if (out_.error.empty()) out_.error = "cannot resolve module '" + spec + "': only relative paths are served";
-            return spec;
+    std::string resolve(const std::string& relative) {
+        if (!(relative.starts_with("./") || relative.starts_with("../") || relative.starts_with("/"))) {
+            if (out_.error.empty()) out_.error = "cannot resolve module '" + relative + "': only relative paths are served";
+            return relative;
         }
-        std::string path = (fs::path(folder_) / spec).lexically_normal().string();
+        std::string path = (fs::path(folder_) / relative).lexically_normal().string();
         if (std::find(out_.imports.begin(), out_.imports.end(), path) == out_.imports.end())
             out_.imports.push_back(path);
         return path;
     }
-    std::string module(const std::string& spec) { return "__import(" + quoted(resolve(spec)) + ")"; }
+    std::string module(const std::string& path) { return "__import(" + quoted(resolve(path)) + ")"; }
 
     void exportAs(const std::string& exported, const std::string& expression) {
         header_ += "Object.defineProperty(__exports, " + quoted(exported) +
                    ", {enumerable: true, get: () => " + expression + "}); ";
     }
-    void reexportAll(const std::string& spec) { header_ += "__reexport(__exports, " + module(spec) + "); "; }
+    void reexportAll(const std::string& path) { header_ += "__reexport(__exports, " + module(path) + "); "; }
     const std::string& header() const { return header_; }
 
 private:
@@ -73,15 +73,15 @@ private:
 // of ours. consumed: how much of rest it took.
 bool rewrite(const std::string& rest, Linker& link, std::string& replacement, std::size_t& consumed) {
     static const std::regex importFrom(
-        "import\\s*(?:(" + kName + ")\\s*,?\\s*)?(?:\\{([^}]*)\\}|\\*\\s*as\\s+(" + kName + "))?\\s*from\\s*" + spec(4) + "[ \\t]*;?");
-    static const std::regex importBare("import\\s*" + spec(1) + "[ \\t]*;?");
+        "import\\s*(?:(" + kName + ")\\s*,?\\s*)?(?:\\{([^}]*)\\}|\\*\\s*as\\s+(" + kName + "))?\\s*from\\s*" + quotedPath(4) + "[ \\t]*;?");
+    static const std::regex importBare("import\\s*" + quotedPath(1) + "[ \\t]*;?");
     static const std::regex exportDeclaration(
         "export\\s+((?:async\\s+)?function\\s*\\*?\\s*|class\\s+|const\\s+|let\\s+|var\\s+)(" + kName + ")");
     static const std::regex exportDefaultNamed(
         "export\\s+default\\s+((?:async\\s+)?function\\s*\\*?\\s*|class\\s+)(" + kName + ")");
     static const std::regex exportDefault("export\\s+default\\s+");
-    static const std::regex exportList("export\\s*\\{([^}]*)\\}\\s*(?:from\\s*" + spec(2) + ")?[ \\t]*;?");
-    static const std::regex exportAll("export\\s*\\*\\s*from\\s*" + spec(1) + "[ \\t]*;?");
+    static const std::regex exportList("export\\s*\\{([^}]*)\\}\\s*(?:from\\s*" + quotedPath(2) + ")?[ \\t]*;?");
+    static const std::regex exportAll("export\\s*\\*\\s*from\\s*" + quotedPath(1) + "[ \\t]*;?");
     const auto flags = std::regex_constants::match_continuous;
     std::smatch m;
     replacement.clear();

@@ -20,5 +20,5 @@ if (missing.length > 0) {
   console.log(`skipped: missing ${missing.join(', ')}`);
   process.exit(77);
 }
-const run = spawnSync(process.execPath, ['--test', '--test-reporter=spec', file], { stdio: 'inherit' });
+const run = spawnSync(process.execPath, ['--test', file], { stdio: 'inherit' });
 process.exit(run.status ?? 1);
