@@ -4,9 +4,10 @@
 // the real pcscd, with the headless person doing the presence checks; the
 // bank server verifies the transfer's MAC.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { browserForTests, cardLog, config, reader } from './lib/setup.mjs';
+import { browserForTests, cardLog, config, family, reader } from './lib/setup.mjs';
 import { runSession } from './lib/session.mjs';
 import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
 
@@ -16,7 +17,11 @@ test('the async example page runs the whole session and the bank verifies the MA
   const { env } = shared;
   const cardLogBefore = readFileSync(cardLog, 'utf8').length;
   const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
-  const { summary } = await runSession(env.browser, url, env.lines);
+  const { page, summary } = await runSession(env.browser, url, env.lines);
+  // The page as the customer sees it at the end, kept for a look.
+  const shots = join(config.build, 'tests', 'browsers', 'screenshots');
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${family}-session.png`), fullPage: true });
   const transcript = env.lines.join('\n');
   assert.equal(summary, '交易完成', transcript);
   checkSession(env.lines, SESSION_CALLS);
