@@ -34,6 +34,17 @@ constexpr std::array kMeanings = {
                 "the card answered the selection of the financial application without data"},
     CodeMeaning{CodeKind::PluginError, 1018, "the PIN in Pin is not 6 to 12 characters long"},
     CodeMeaning{CodeKind::PluginError, 1019, "the server's answer does not match"},
+    CodeMeaning{CodeKind::PluginError, 1020,
+                "the person cancelled the PIN entry (the PIN window's cancel button, or the cancel key of "
+                "the reader's PIN pad)"},
+    CodeMeaning{CodeKind::PluginError, 1021, "no PIN was entered in time, in the PIN window or on the PIN pad"},
+    CodeMeaning{CodeKind::PluginError, 1022, "PinEntry is not 0, 1 or 2"},
+    CodeMeaning{CodeKind::PluginError, 1023,
+                "the PIN window cannot be opened here: no display, or no window toolkit can start; no PIN "
+                "was asked"},
+    CodeMeaning{CodeKind::PluginError, 1024, "the new PIN was not entered the same way twice on the PIN pad"},
+    CodeMeaning{CodeKind::PluginError, 1025,
+                "the reader's PIN pad refused the PIN entry or gave an answer that holds no status word"},
     CodeMeaning{CodeKind::PluginError, 2000, "the card was pulled out, re-inserted and re-identified"},
     CodeMeaning{CodeKind::PluginError, 2001, "the pull-and-reinsert check failed to watch the reader"},
     CodeMeaning{CodeKind::PluginError, 2002, "the countdown ran out before the card was pulled and re-inserted"},

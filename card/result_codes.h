@@ -34,6 +34,13 @@ enum PluginError : int32_t {
     kErrNoApplication = 1017,
     kErrPinForm = 1018,
     kErrServerAnswer = 1019,
+    // Secure PIN entry (PinEntry 1 or 2).
+    kErrPinEntryCancelled = 1020,
+    kErrPinEntryTimedOut = 1021,
+    kErrPinEntryMode = 1022,
+    kErrPinWindowCannotOpen = 1023,
+    kErrNewPinsDiffer = 1024,
+    kErrPinPadFailed = 1025,
     // Outcomes of the pull-and-reinsert check.
     kPullPlugPassed = 2000,
     kPullPlugWatchFailed = 2001,
