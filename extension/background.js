@@ -2,8 +2,10 @@
 // it starts one native host, says hello with the page's origin as the
 // browser reports it (never a value from the page), and relays the page's
 // requests and the host's answers. Closing or leaving the page closes the
-// port and so ends the host. Ports of other extensions, of frames and of
-// pages other than https ones of the allowed host are closed unanswered.
+// port and so ends the host. Ports of other extensions are closed
+// unanswered; our content script's port from a frame or from a page other
+// than an https one of the allowed host is answered `failed` and closed, so
+// that the page's connect() settles.
 // WEBATM_CONFIG comes from config.js (a build setting).
 if (typeof WEBATM_CONFIG === 'undefined') importScripts('config.js');
 
@@ -23,14 +25,20 @@ function senderOrigin(sender) {
   }
 }
 
-function isOurPage(port) {
-  const sender = port.sender;
-  if (port.name !== 'webatm' || !sender || sender.id !== api.runtime.id) return false;
-  if (!sender.tab || sender.frameId !== 0) return false;
+function isOurContentScript(port) {
+  return port.name === 'webatm' && port.sender && port.sender.id === api.runtime.id;
+}
+
+// Why our content script's port is not one we serve, or null. A URL's host
+// name is lower case, and so is the build's setting.
+function pageRefusal(sender) {
+  if (!sender.tab || sender.frameId !== 0)
+    return 'the browser extension serves only the top frame of a tab';
   const origin = senderOrigin(sender);
-  if (!origin) return false;
-  const url = new URL(origin);
-  return url.protocol === 'https:' && WEBATM_CONFIG.allowedHosts.includes(url.hostname);
+  const url = origin ? new URL(origin) : null;
+  if (!url || url.protocol !== 'https:' || !WEBATM_CONFIG.allowedHosts.includes(url.hostname))
+    return `the browser extension serves only https pages of ${WEBATM_CONFIG.allowedHosts.join(', ')}, not ${origin}`;
+  return null;
 }
 
 // The browser's reason for a host port that closed, sorted for the page.
@@ -133,7 +141,13 @@ class PageRelay {
 }
 
 api.runtime.onConnect.addListener((port) => {
-  if (!isOurPage(port)) {
+  if (!isOurContentScript(port)) {
+    port.disconnect();
+    return;
+  }
+  const refusal = pageRefusal(port.sender);
+  if (refusal) {
+    port.postMessage({ kind: 'failed', error: { code: 'no-card-service', message: refusal } });
     port.disconnect();
     return;
   }

@@ -1,11 +1,14 @@
 # Makes the extension for one browser family from the one description
 # manifest.json.in: its "both" members with those of the family's own
-# section, the build settings filled in, and the sources beside it.
-#   cmake -DDESCRIPTION=manifest.json.in -DFAMILY=chromium|firefox -DSOURCE_DIR=dir
-#         -DCONFIG=config.js -DOUT=dir -DVARIABLES=file -P make_extension.cmake
+# section, the build settings filled in, and the sources and config.js beside it.
+#   cmake -DFAMILY=chromium|firefox -DSOURCE_DIR=dir -DOUT=dir -DVARIABLES=file -P make_extension.cmake
 # VARIABLES holds the settings as "set(NAME VALUE)" lines.
 include(${VARIABLES})
-file(READ ${DESCRIPTION} description)
+# A URL's host name is always lower case, and the browsers compare the
+# content script's pattern and our worker its list with case: the setting
+# is folded here, as the core's check ignores case.
+string(TOLOWER "${WEBATM_ALLOW_HOST}" WEBATM_ALLOW_HOST)
+file(READ ${SOURCE_DIR}/manifest.json.in description)
 string(CONFIGURE "${description}" description @ONLY)
 string(JSON manifest GET "${description}" both)
 string(JSON family_length LENGTH "${description}" ${FAMILY})
@@ -27,4 +30,5 @@ endforeach()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 file(WRITE ${OUT}/manifest.json "${manifest}\n")
-file(COPY ${SOURCE_DIR}/background.js ${SOURCE_DIR}/content.js ${CONFIG} DESTINATION ${OUT})
+configure_file(${SOURCE_DIR}/config.js.in ${OUT}/config.js @ONLY)
+file(COPY ${SOURCE_DIR}/background.js ${SOURCE_DIR}/content.js DESTINATION ${OUT})

@@ -2,7 +2,7 @@
 
 /** Why the card service could not be reached or did not answer. */
 export type WebATMErrorCode =
-  | 'no-card-service'   // neither the plug-in nor the browser extension is on this page
+  | 'no-card-service'   // neither the plug-in nor the browser extension is on this page, or the extension does not serve it
   | 'host-missing'      // the extension is there, but the native host is not installed
   | 'host-forbidden'    // the native host does not allow this extension (Chromium; Firefox: 'host-missing')
   | 'host-ended'        // the native host ended before it answered; the next call starts a new one

@@ -204,10 +204,10 @@ export function sw12Meaning(sw12) {
 
 /**
  * Why the card service could not be reached or did not answer. `code` is one of
- *   'no-card-service'  neither the plug-in nor the browser extension is on this page
+ *   'no-card-service'  neither the plug-in nor the browser extension is on this page,
+ *                      or the extension does not serve this page (the message says why)
  *   'host-missing'     the extension is there, but the native host is not installed
  *   'host-forbidden'   the native host is installed, but does not allow this extension
- *                      (Chromium; Firefox reports this as 'host-missing')
  *                      (Chromium; Firefox reports this as 'host-missing')
  *   'host-ended'       the native host ended before it answered (the next call starts a new one)
  *   'protocol'         the native host speaks another protocol
@@ -376,7 +376,7 @@ class ExtensionChannel {
 }
 
 function hostFailure(error) {
-  const known = ['host-missing', 'host-forbidden', 'host-ended', 'protocol'];
+  const known = ['no-card-service', 'host-missing', 'host-forbidden', 'host-ended', 'protocol'];
   const code = error && known.includes(error.code) ? error.code : 'host-ended';
   const message = (error && typeof error.message === 'string' && error.message) ||
                   'the card service ended';
@@ -517,12 +517,14 @@ class ExtensionCardService {
 }
 defineCardService(ExtensionCardService.prototype);
 
-// Asks the extension for a host for this page; resolves with the host's hello.
+// Asks the extension for a host for this page; resolves with the host's
+// hello. The content script's port to the background closing ('ended') is
+// an answer too.
 async function openHost(channel) {
-  const reply = channel.next(['opened', 'failed']);
+  const reply = channel.next(['opened', 'failed', 'ended']);
   channel.post({ kind: 'open' });
   const data = await reply;
-  if (data.kind === 'failed') throw hostFailure(data.error);
+  if (data.kind !== 'opened') throw hostFailure(data.error);
   const hello = data.hello;
   if (!hello || hello.protocol !== PROTOCOL)
     throw new WebATMError('protocol', `the card service speaks protocol ${hello && hello.protocol}, not ${PROTOCOL}`);

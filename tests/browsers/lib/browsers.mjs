@@ -33,7 +33,7 @@ function hostEnvironment(extra) {
 // options: { config, site: {port}, certificate, hostPath (null: no host
 //            registered), allowedExtension: {chromium, firefox} (another id
 //            in the host's manifest), extraExtensions (more unpacked
-//            extensions, Chromium), hostEnv }
+//            extensions, Chromium), extensionDir (another build of ours), hostEnv }
 export async function launchChromium(options) {
   const { config, site, certificate } = options;
   const profile = mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
@@ -50,7 +50,7 @@ export async function launchChromium(options) {
     executablePath: config.chromium,
     headless: true,
     pipe: true,
-    enableExtensions: [join(config.extensionDir, 'chromium'), ...(options.extraExtensions ?? [])],
+    enableExtensions: [join(options.extensionDir ?? config.extensionDir, 'chromium'), ...(options.extraExtensions ?? [])],
     userDataDir: profile,
     args,
     env: hostEnvironment(options.hostEnv),
@@ -78,7 +78,7 @@ export async function launchFirefox(options) {
     },
     env: hostEnvironment({ HOME: home, ...options.hostEnv }),
   });
-  await browser.installExtension(join(config.extensionDir, 'firefox'));
+  await browser.installExtension(join(options.extensionDir ?? config.extensionDir, 'firefox'));
   return { browser, origin: (host) => `https://${host}:${site.port}`, close: async () => {
     await browser.close().catch(() => {});
     rmSync(home, { recursive: true, force: true });

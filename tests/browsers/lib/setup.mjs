@@ -39,7 +39,7 @@ export function freshCard() {
   execFileSync(wait, ['--timeout', '10', '--present', reader], { stdio: 'ignore' });
 }
 
-// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, hostEnv }
+// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, extensionDir, hostEnv }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
@@ -54,6 +54,7 @@ export async function openBrowser(options = {}) {
   try {
     opened = await launch({ config, site, certificate, hostPath: options.hostPath,
       allowedExtension: options.allowedExtension, extraExtensions: options.extraExtensions,
+      extensionDir: options.extensionDir,
       hostEnv: { WEBATM_PERSON: PERSON, ...(control ? { WEBATM_CARDSIM_CONTROL: control } : {}), ...options.hostEnv } });
   } catch (error) {
     await site.close();

@@ -1,0 +1,70 @@
+// The extension as built from other settings: the allowed host written in
+// capitals serves the bank's pages as the core's check does, and a page
+// that our own worker refuses is told so at once instead of waiting forever.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { config, family, freshCard, openBrowser } from './lib/setup.mjs';
+import { hostPids } from './lib/processes.mjs';
+import { connectIn, openProbe } from './lib/probe.mjs';
+
+const SETTLE_MS = 10000;
+
+// connect() in a fresh tab of the bank's page, bounded: a promise that has
+// not settled by then is an outcome of its own.
+async function connectOnce(env, host) {
+  const page = await openProbe(env.browser, env.url(host, '/test/probe.html'));
+  let timer;
+  const pending = new Promise((resolve) => { timer = setTimeout(() => resolve({ pending: true }), SETTLE_MS); });
+  const started = performance.now();
+  const outcome = await Promise.race([connectIn(page), pending]);
+  clearTimeout(timer);
+  return { page, outcome: { ...outcome, ms: performance.now() - started } };
+}
+
+// Our extension built with another list of allowed hosts in its worker
+// than its content script's pattern: the worker refuses the bank's page.
+function extensionRefusing(otherHost) {
+  const dir = mkdtempSync(join(tmpdir(), 'webatm-refusing-'));
+  for (const browserFamily of ['chromium', 'firefox']) {
+    cpSync(join(config.extensionDir, browserFamily), join(dir, browserFamily), { recursive: true });
+    const file = join(dir, browserFamily, 'config.js');
+    const source = readFileSync(file, 'utf8');
+    const changed = source.replace(`'${config.allowedHost}'`, `'${otherHost}'`);
+    assert.notEqual(changed, source, 'config.js names the allowed host');
+    writeFileSync(file, changed);
+  }
+  return dir;
+}
+
+test('the allowed host written in capitals: the bank page gets the card service', async () => {
+  assert.notEqual(config.hostInCapitals, config.allowedHost);
+  freshCard();
+  const env = await openBrowser({ family, extensionDir: config.capitalsExtensionDir });
+  try {
+    const { page, outcome } = await connectOnce(env, config.hostInCapitals);
+    assert.equal(outcome.ok, true, JSON.stringify(outcome));
+    assert.equal(outcome.allowed, true);
+    assert.equal(await page.evaluate(() => window.atm.ConnectReader()), 0);
+  } finally {
+    await env.close();
+  }
+});
+
+test('a page our worker refuses: connect() rejects at once, naming the cause', async () => {
+  const dir = extensionRefusing('elsewhere.example');
+  const env = await openBrowser({ family, extensionDir: dir });
+  try {
+    const { outcome } = await connectOnce(env, config.allowedHost);
+    assert.equal(outcome.pending, undefined, `connect() had not settled after ${SETTLE_MS} ms`);
+    assert.equal(outcome.code, 'no-card-service', outcome.message);
+    assert.match(outcome.message, new RegExp(`only https pages of elsewhere\\.example, not https://${config.allowedHost.replace(/\./g, '\\.')}`));
+    assert.ok(outcome.ms < 5000, `took ${outcome.ms} ms`);
+    assert.deepEqual(hostPids(env.browser.process().pid, config.host), []);
+  } finally {
+    await env.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
