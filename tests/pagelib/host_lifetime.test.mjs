@@ -1,0 +1,94 @@
+// The host's end as the page sees it: every open request rejects, the next
+// request starts a new host whose state starts afresh (or rejects with why
+// it could not), and close() ends the object for good.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { connect } from '../../pagelib/webatm.js';
+import { connected, flush, freshProperties, hello, outcomeOf } from './fake_extension.mjs';
+
+const ENDED = { kind: 'ended', error: { code: 'host-ended', message: 'the card service ended (killed)' } };
+
+// A page whose first call and the write after it are held when the host ends.
+async function endedInACall(setUp = () => {}) {
+  const page = await connected((fake) => {
+    fake.respond = (request) => (fake.opens > 1 ? fake.hostAnswer(request) : undefined);
+    setUp(fake);
+  });
+  const call = page.atm.FiscCardTransfer();
+  page.atm.money = '1';
+  const settled = page.atm.settle();
+  settled.catch(() => {});
+  await flush();
+  page.extension.post(ENDED);
+  return { ...page, call, settled };
+}
+
+test('the host ends in a call: the call and the write held behind it reject host-ended, settle() with them', async () => {
+  const { call, settled, extension } = await endedInACall();
+  await assert.rejects(call, { name: 'WebATMError', code: 'host-ended', message: 'the card service ended (killed)' });
+  await assert.rejects(settled, { code: 'host-ended' });
+  assert.deepEqual(extension.requests.map((r) => r.method ?? r.name), ['FiscCardTransfer']);
+});
+
+test('after the end the next call starts a new host, and the mirror starts from its hello', async () => {
+  const { atm, extension, call } = await endedInACall((fake) => {
+    fake.open = (count) => ({ kind: 'opened',
+      hello: hello({ version: `${count}.0.0`, properties: { ...freshProperties(), iNoR: count } }) });
+  });
+  await assert.rejects(call);
+  assert.equal(atm.iNoR, 1);
+  assert.equal(await atm.ConnectReader(), 0);
+  assert.equal(extension.opens, 2);
+  assert.equal(atm.version, '2.0.0');
+  assert.equal(atm.iNoR, 2);
+  assert.equal(extension.requests.at(-1).method, 'ConnectReader');
+});
+
+// A new host that cannot start: the requests waiting for it reject with
+// why, and the one after tries again.
+const REOPEN_FAILURES = [
+  { reply: { kind: 'failed', error: { code: 'host-missing', message: 'uninstalled' } }, code: 'host-missing' },
+  { reply: { kind: 'failed', error: { code: 'no-card-service', message: 'not served' } }, code: 'no-card-service' },
+  { reply: { kind: 'ended', error: { code: 'host-ended', message: 'the browser extension was stopped' } }, code: 'host-ended' },
+  { reply: { kind: 'opened', hello: hello({ protocol: 3 }) }, code: 'protocol' },
+];
+
+for (const { reply, code } of REOPEN_FAILURES) {
+  test(`a new host that cannot start (${reply.kind} ${reply.error?.code ?? 'protocol 3'}): the waiting requests reject ${code}`, async () => {
+    const { atm, extension, call } = await endedInACall((fake) => {
+      fake.open = (count) => (count === 2 ? reply : { kind: 'opened', hello: hello() });
+    });
+    await assert.rejects(call);
+    const waiting = [atm.ConnectReader(), atm.ListReaders()];
+    for (const outcome of await Promise.all(waiting.map(outcomeOf))) {
+      assert.notEqual(outcome, 'pending', 'a request waits for ever');
+      assert.equal(outcome.error?.code, code);
+    }
+    assert.equal(await atm.ConnectReader(), 0, 'the next call starts a host');
+    assert.equal(extension.opens, 3);
+  });
+}
+
+test('an end before the next request changes nothing that is answered', async () => {
+  const { atm, extension } = await connected();
+  assert.equal(await atm.ConnectReader(), 0);
+  extension.post(ENDED);
+  await flush();
+  assert.equal(await atm.ConnectReader(), 0);
+  assert.equal(extension.opens, 2);
+});
+
+test('close(): open requests reject, the extension is told, nothing more goes out, connect() starts anew', async () => {
+  const { win, extension, atm } = await connected((fake) => { fake.respond = () => undefined; });
+  const call = atm.ConnectReader();
+  await flush();
+  atm.close();
+  await assert.rejects(call, { code: 'host-ended', message: 'the card service was closed' });
+  await assert.rejects(atm.ConnectReader(), { code: 'host-ended', message: 'the card service was closed' });
+  assert.throws(() => { atm.money = '1'; }, { code: 'host-ended' });
+  await flush();
+  assert.deepEqual(extension.heard, ['ping', 'open', 'request', 'close']);
+  const again = await connect({ window: win });
+  assert.notEqual(again, atm);
+  assert.equal(extension.opens, 2);
+});
