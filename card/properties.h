@@ -35,6 +35,26 @@ std::span<const Property, kPropertyCount> scriptProperties();
 // The property of that name, or nullptr.
 const Property* findProperty(std::string_view name);
 
+// The stored forms of Pin and MerchantID: the PIN block's 16 characters,
+// the identifier right-aligned in 30 "0"-filled ones.
+inline constexpr std::size_t kPinBlockWidth = 16;
+inline constexpr std::size_t kMerchantIDWidth = 30;
+
+// An integer property that keeps only some numbers: a number of the table
+// is stored as it says, any other as `otherwise`. The page library is made
+// from the same tables (pagelib/tables_js.cpp).
+struct StoredNumber {
+    int32_t written;
+    int32_t stored;
+};
+struct NumberChoices {
+    std::span<const StoredNumber> kept;
+    int32_t otherwise;
+    int32_t storedFor(int32_t written) const;
+};
+const NumberChoices& disconnectTypeChoices();
+const NumberChoices& resetTypeChoices();
+
 // Accessors that do more than copy a field.
 void card_put_Pin(std::string_view text);
 void card_put_MerchantID(std::string_view text);

@@ -3,6 +3,7 @@
 #include <winscard.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -15,10 +16,37 @@ namespace webatm {
 
 namespace {
 
-constexpr std::size_t kPinBlockWidth = 16;
-constexpr std::size_t kMerchantIDWidth = 30;
+// iDisConnectType keeps the three ways SCardDisconnect leaves the card, and
+// eject for anything else.
+constexpr std::array<StoredNumber, 3> kDisconnectTypes = {{
+    {SCARD_LEAVE_CARD, SCARD_LEAVE_CARD},
+    {SCARD_RESET_CARD, SCARD_RESET_CARD},
+    {SCARD_UNPOWER_CARD, SCARD_UNPOWER_CARD},
+}};
+// iResetType: 1 resets, 0 unpowers, anything else leaves the card.
+constexpr std::array<StoredNumber, 2> kResetTypes = {{
+    {1, SCARD_RESET_CARD},
+    {0, SCARD_UNPOWER_CARD},
+}};
 
 }  // namespace
+
+int32_t NumberChoices::storedFor(int32_t written) const {
+    for (const StoredNumber& choice : kept) {
+        if (choice.written == written) return choice.stored;
+    }
+    return otherwise;
+}
+
+const NumberChoices& disconnectTypeChoices() {
+    static const NumberChoices choices{kDisconnectTypes, SCARD_EJECT_CARD};
+    return choices;
+}
+
+const NumberChoices& resetTypeChoices() {
+    static const NumberChoices choices{kResetTypes, SCARD_LEAVE_CARD};
+    return choices;
+}
 
 void card_put_Pin(std::string_view text) {
     char block[kPinBlockWidth];  // on the stack and wiped: no copy of the PIN is left behind
@@ -55,30 +83,9 @@ std::string_view card_get_baReaderName() {
     return g_card.baReaderName.empty() ? g_card.readerName.view() : g_card.baReaderName.view();
 }
 
-void card_put_iDisConnectType(int32_t value) {
-    switch (value) {
-        case SCARD_LEAVE_CARD:
-        case SCARD_RESET_CARD:
-        case SCARD_UNPOWER_CARD:
-            g_card.iDisConnectType = value;
-            break;
-        default:
-            g_card.iDisConnectType = SCARD_EJECT_CARD;
-    }
-}
+void card_put_iDisConnectType(int32_t value) { g_card.iDisConnectType = disconnectTypeChoices().storedFor(value); }
 
-void card_put_iResetType(int32_t value) {
-    switch (value) {
-        case 1:
-            g_card.iResetType = SCARD_RESET_CARD;
-            break;
-        case 0:
-            g_card.iResetType = SCARD_UNPOWER_CARD;
-            break;
-        default:
-            g_card.iResetType = SCARD_LEAVE_CARD;
-    }
-}
+void card_put_iResetType(int32_t value) { g_card.iResetType = resetTypeChoices().storedFor(value); }
 
 std::string_view card_get_SupportURL() { return g_card.m_bSupportURL ? "0" : "-1"; }
 

@@ -51,16 +51,32 @@ enum PluginError : int32_t {
     kPullPlugPinRefused = 2011,
 };
 
-enum class CodeKind { MethodResult, PluginError, StatusWord };
+enum class CodeKind { MethodResult, PluginError, StatusWord, PcscError };
 
 struct CodeMeaning {
     CodeKind kind;
     int64_t value;
     const char* meaning;  // English, for the transcript and the reference
+    const char* chinese;  // Traditional Chinese, for the page's customer
+    const char* name = nullptr;  // a PC/SC error's constant, SCARD_E_...
 };
 
+// Meanings the tables give by a rule rather than a row.
+struct Meaning {
+    const char* english;
+    const char* chinese;
+};
+// Any negative result that is no row: an error of the PC/SC service.
+inline constexpr Meaning kPcscErrorMeaning{"an error code of the PC/SC service", "智慧卡服務（PC/SC）的錯誤碼"};
+// uiSW12 63Cx: the card refused the PIN, x tries remain.
+inline constexpr int32_t kWrongPinMask = 0xFFF0;
+inline constexpr int32_t kWrongPinTriesRemain = 0x63C0;
+inline constexpr Meaning kWrongPinMeaning{"card: wrong PIN, tries remain (63 Cx)", "卡片：密碼錯誤，尚可重試（63 Cx）"};
+
 // The whole vocabulary, method results first, then plug-in error numbers,
-// then the card status words the system's card commands commonly give.
+// then the card status words the system's card commands commonly give, then
+// the PC/SC errors a page commonly meets, each as the page gets it (a
+// negative number).
 std::span<const CodeMeaning> codeMeanings();
 
 // The meaning of a method's result, of a uiSW12 value, or nullptr.
