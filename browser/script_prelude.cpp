@@ -212,6 +212,7 @@ class EventTarget {
         return !event.defaultPrevented;
     }
 }
+global.EventTarget = EventTarget;
 // The window's own events (load, and what bubbles up from the document).
 class WindowEvents extends EventTarget {
     handlerFor(type) { return global['on' + type]; }

@@ -1,7 +1,5 @@
 #include "card/result_codes.h"
 
-#include <winscard.h>
-
 #include <array>
 
 namespace webatm {
@@ -9,7 +7,9 @@ namespace webatm {
 namespace {
 
 // A PC/SC code as the page gets it: the 32-bit code read as a signed number.
-constexpr int64_t pcscResult(LONG code) { return static_cast<int32_t>(static_cast<uint32_t>(code)); }
+// The codes are pcsc-lite's (this file is built where its header is not);
+// the test ReferenceDoc.PcscResultsAreTheCodesOfThePcscHeader checks them.
+constexpr int64_t pcscResult(uint32_t code) { return static_cast<int32_t>(code); }
 
 constexpr std::array kMeanings = {
     CodeMeaning{CodeKind::MethodResult, 0, "success",
@@ -114,37 +114,37 @@ constexpr std::array kMeanings = {
                 "卡片：不支援此指令（6D 00）"},
     CodeMeaning{CodeKind::StatusWord, 0x6E00, "card: class not supported (6E 00)",
                 "卡片：不支援此類別（6E 00）"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_INVALID_HANDLE), "no context or no card connection: ConnectReader or ConnectCard was not called, or was released",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100003), "no context or no card connection: ConnectReader or ConnectCard was not called, or was released",
                 "沒有連線：未呼叫 ConnectReader 或 ConnectCard，或連線已釋放", "SCARD_E_INVALID_HANDLE"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_UNKNOWN_READER), "baReaderName names no attached reader",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100009), "baReaderName names no attached reader",
                 "baReaderName 指定的讀卡機不存在", "SCARD_E_UNKNOWN_READER"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_SHARING_VIOLATION), "another program holds the card",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010000B), "another program holds the card",
                 "另一個程式正在使用卡片", "SCARD_E_SHARING_VIOLATION"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_NOT_TRANSACTED), "the exchange with the card broke off: no answer, or an answer without its status word",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100016), "the exchange with the card broke off: no answer, or an answer without its status word",
                 "與卡片的交換中斷：沒有回應，或回應缺少狀態碼", "SCARD_E_NOT_TRANSACTED"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_NO_SMARTCARD), "no card in the reader",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010000C), "no card in the reader",
                 "讀卡機中沒有卡片", "SCARD_E_NO_SMARTCARD"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_PROTO_MISMATCH), "the card does not speak T=1",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010000F), "the card does not speak T=1",
                 "卡片不支援 T=1 協定", "SCARD_E_PROTO_MISMATCH"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_NO_SERVICE), "the smart-card service (pcscd) is not running",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010001D), "the smart-card service (pcscd) is not running",
                 "智慧卡服務（pcscd）未執行", "SCARD_E_NO_SERVICE"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_NO_READERS_AVAILABLE), "no reader attached",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010002E), "no reader attached",
                 "沒有連接讀卡機", "SCARD_E_NO_READERS_AVAILABLE"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_W_RESET_CARD), "the card was reset by another program; connect again",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100068), "the card was reset by another program; connect again",
                 "卡片已被另一個程式重置；請重新連線", "SCARD_W_RESET_CARD"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_W_REMOVED_CARD), "the card was pulled out; connect again",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100069), "the card was pulled out; connect again",
                 "卡片已被拔出；請重新連線", "SCARD_W_REMOVED_CARD"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_TIMEOUT), "the smart-card service did not answer in time",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010000A), "the smart-card service did not answer in time",
                 "智慧卡服務未及時回應", "SCARD_E_TIMEOUT"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_CANCELLED), "the wait was cancelled",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100002), "the wait was cancelled",
                 "等待已取消", "SCARD_E_CANCELLED"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_READER_UNAVAILABLE), "the reader is no longer there",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100017), "the reader is no longer there",
                 "讀卡機已不存在", "SCARD_E_READER_UNAVAILABLE"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_W_UNRESPONSIVE_CARD), "the card does not answer its reset",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100066), "the card does not answer its reset",
                 "卡片對重置沒有回應", "SCARD_W_UNRESPONSIVE_CARD"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_W_UNPOWERED_CARD), "the card has no power",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x80100067), "the card has no power",
                 "卡片未通電", "SCARD_W_UNPOWERED_CARD"},
-    CodeMeaning{CodeKind::PcscError, pcscResult(SCARD_E_SERVICE_STOPPED), "the smart-card service (pcscd) stopped",
+    CodeMeaning{CodeKind::PcscError, pcscResult(0x8010001E), "the smart-card service (pcscd) stopped",
                 "智慧卡服務（pcscd）已停止", "SCARD_E_SERVICE_STOPPED"},
 };
 

@@ -5,7 +5,8 @@ export type WebATMErrorCode =
   | 'no-card-service'   // neither the plug-in nor the browser extension is on this page, or the extension does not serve it
   | 'host-missing'      // the extension is there, but the native host is not installed
   | 'host-forbidden'    // the native host does not allow this extension (Chromium; Firefox: 'host-missing')
-  | 'host-ended'        // the native host ended before it answered; the next call starts a new one
+  | 'host-ended'        // the native host ended: the call that ran, or else the next call or write, is told; the call after that starts a new host
+  | 'busy'              // a method of this card service is running: the call or write was not done
   | 'protocol'          // the native host speaks another protocol
   | 'refused'           // this page may not use that property
   | 'host-error';       // the host refused the request; hostCode says why
@@ -18,15 +19,29 @@ export class WebATMError extends Error {
   constructor(code: WebATMErrorCode, message: string, hostCode?: string);
 }
 
+/** The events of the card service. */
+export interface CardServiceEventMap {
+  /** The native host ended (over the extension); the next call or write rejects with 'host-ended'. */
+  hostended: Event;
+}
+
 /**
  * The card service: every method of the plug-in, giving back a Promise of
- * its integer result, and every property, whose reads give the value as of
- * the last answer and whose writes go out in order. A text property takes
+ * its integer result, and every property. The same on both paths: a read
+ * gives what the card service holds, also at once after a write (the stored
+ * form: `money` 14 characters, `Pin` the 16-character block, `MerchantID`
+ * 30, `isPullPlugReader` after `baReaderName`); writes go out in order. One
+ * method at a time: a call or a write while a method runs throws (or
+ * rejects with) a WebATMError 'busy' and does nothing. A text property takes
  * only a string and an integer property only a number or a boolean (a
  * TypeError otherwise); a property this page may not use throws a
  * WebATMError 'refused', as the plug-in does.
  */
-export interface CardService {
+export interface CardService extends EventTarget {
+  addEventListener<K extends keyof CardServiceEventMap>(type: K, listener: (event: CardServiceEventMap[K]) => void,
+                                                        options?: boolean | AddEventListenerOptions): void;
+  addEventListener(type: string, listener: EventListenerOrEventListenerObject | null,
+                   options?: boolean | AddEventListenerOptions): void;
   /** 'plugin' over the NPAPI plug-in's object, 'extension' over the browser extension. */
   readonly path: 'plugin' | 'extension';
   /** False when the card service refuses this page's site: every method then gives back 1016. */
@@ -170,19 +185,36 @@ export const METHODS: readonly string[];
 export const PROPERTIES: readonly string[];
 /** Each property's type. */
 export const PROPERTY_TYPES: Readonly<Record<string, 'integer' | 'text'>>;
-/** Meanings of the numbers methods give back. */
+/** Meanings of the numbers methods give back (English; _ZH: Traditional Chinese). */
 export const METHOD_RESULTS: Readonly<Record<number, string>>;
+export const METHOD_RESULTS_ZH: Readonly<Record<number, string>>;
 /** Meanings of the plug-in's own numbers held in uiSW12. */
 export const PLUGIN_ERRORS: Readonly<Record<number, string>>;
+export const PLUGIN_ERRORS_ZH: Readonly<Record<number, string>>;
 /** Meanings of the card status words commonly held in uiSW12. */
 export const STATUS_WORDS: Readonly<Record<number, string>>;
+export const STATUS_WORDS_ZH: Readonly<Record<number, string>>;
+/** Meanings of the PC/SC errors a page commonly meets, by the (negative) result. */
+export const PCSC_ERRORS: Readonly<Record<number, string>>;
+export const PCSC_ERRORS_ZH: Readonly<Record<number, string>>;
+/** Their PC/SC names (SCARD_E_...). */
+export const PCSC_ERROR_NAMES: Readonly<Record<number, string>>;
+/** The meaning of any other negative result, and of a wrong PIN's status word (63Cx). */
+export const PCSC_ERROR_OTHER: Readonly<Record<Language, string>>;
+export const WRONG_PIN: Readonly<Record<Language, string>>;
+
+/** The languages of the meanings. */
+export type Language = 'en' | 'zh-TW';
+export const LANGUAGES: readonly Language[];
 
 export const RESULT_OK: 0;
 export const RESULT_SITE_REFUSED: 1016;
 export const RESULT_PLUGIN_ERROR: -1001;
 export const SW_OK: 0x9000;
 
-/** The meaning of a method's result, or undefined. */
-export function methodResultMeaning(result: number): string | undefined;
-/** The meaning of a uiSW12 value (a plug-in number or a card status word), or undefined. */
-export function sw12Meaning(sw12: number): string | undefined;
+/** The meaning of a method's result (PC/SC errors included), or undefined; English by default. */
+export function methodResultMeaning(result: number, language?: Language): string | undefined;
+/** The PC/SC name of an error a method gave back, or undefined. */
+export function pcscErrorName(result: number): string | undefined;
+/** The meaning of a uiSW12 value (a plug-in number or a card status word), or undefined; English by default. */
+export function sw12Meaning(sw12: number, language?: Language): string | undefined;

@@ -116,12 +116,100 @@ export const PROPERTY_TYPES = Object.freeze({
   isPullPlugReader: 'text',
   randomNumber: 'text',
 });
+// How each property stores a write, so a read at once after it gives what
+// the card service stored: ['integer'], ['choice', [[written, stored]...],
+// otherwise], ['text', kept], ['pin-block', width], ['zero-filled', kept,
+// width], ['reader-name', kept] (also works out isPullPlugReader),
+// ['unchanged']; kept is the most UTF-8 bytes the field holds.
+const WRITE_RULES = Object.freeze({
+  iNoR: ['integer'],
+  caReader1: ['text', 255],
+  caReader2: ['text', 255],
+  caReader3: ['text', 255],
+  caReader4: ['text', 255],
+  caReader5: ['text', 255],
+  baReaderName: ['reader-name', 255],
+  iDisConnectType: ['choice', [[0, 0], [1, 1], [2, 2]], 3],
+  ulProtocol: ['integer'],
+  ulState: ['integer'],
+  ulLen: ['integer'],
+  baATR: ['text', 255],
+  account0: ['text', 255],
+  account1: ['text', 255],
+  account2: ['text', 255],
+  account3: ['text', 255],
+  account4: ['text', 255],
+  account5: ['text', 255],
+  account6: ['text', 255],
+  account7: ['text', 255],
+  importaccount0: ['text', 255],
+  importaccount1: ['text', 255],
+  importaccount2: ['text', 255],
+  importaccount3: ['text', 255],
+  importaccount4: ['text', 255],
+  importaccount5: ['text', 255],
+  importaccount6: ['text', 255],
+  importaccount7: ['text', 255],
+  issueNo: ['text', 255],
+  Remark: ['text', 255],
+  bPq: ['integer'],
+  baBuf: ['text', 255],
+  Pin: ['pin-block', 16],
+  FdId: ['text', 255],
+  FdChkCode: ['text', 255],
+  curAccntIndex: ['integer'],
+  Account: ['text', 255],
+  ICC: ['text', 255],
+  TACLen: ['text', 255],
+  TAC: ['text', 255],
+  PCode: ['text', 255],
+  money: ['zero-filled', 255, 14],
+  AcceptNo: ['text', 255],
+  ImprtAccnt: ['text', 255],
+  DateTime: ['text', 255],
+  AgencyNo: ['text', 255],
+  uiSW12: ['integer'],
+  PaymentType: ['text', 255],
+  CancelNo: ['text', 255],
+  MerchantID: ['zero-filled', 255, 30],
+  CheckPINLength: ['integer'],
+  CheckPINType: ['integer'],
+  dwAttrId: ['integer'],
+  pbAttr: ['text', 255],
+  pcbAttrLen: ['integer'],
+  iResetType: ['choice', [[1, 1], [0, 2]], 0],
+  InquiryTxnID: ['text', 255],
+  TransferTxnID: ['text', 255],
+  tradeLog1: ['text', 255],
+  tradeLog2: ['text', 255],
+  tradeLog3: ['text', 255],
+  tradeLog4: ['text', 255],
+  tradeLog5: ['text', 255],
+  tradeLog6: ['text', 255],
+  tradeLog7: ['text', 255],
+  tradeLog8: ['text', 255],
+  tradeLog9: ['text', 255],
+  tradeLog10: ['text', 255],
+  OptionData1: ['text', 255],
+  SupportURL: ['unchanged'],
+  ExpenseTxnID: ['text', 255],
+  noPullPlugReader: ['text', 1023],
+  isPullPlugReader: ['unchanged'],
+  randomNumber: ['text', 255],
+});
 /** Meanings of the numbers methods give back. */
 export const METHOD_RESULTS = Object.freeze({
   0: 'success',
   1: 'CheckCardInsert: no card is present; GenRandomNumber: the card exchange failed',
   1016: 'the site check refused the page',
   '-1001': 'the operation stopped on a condition of its own; uiSW12 says which',
+});
+/** Meanings of the numbers methods give back, in Traditional Chinese. */
+export const METHOD_RESULTS_ZH = Object.freeze({
+  0: '成功',
+  1: 'CheckCardInsert：讀卡機中沒有卡片；GenRandomNumber：與卡片的交換失敗',
+  1016: '網站檢查拒絕了此網頁',
+  '-1001': '作業因其本身的條件而中止；原因見 uiSW12',
 });
 /** Meanings of the plug-in's own numbers held in uiSW12. */
 export const PLUGIN_ERRORS = Object.freeze({
@@ -156,6 +244,39 @@ export const PLUGIN_ERRORS = Object.freeze({
   2010: 'after re-insertion the card could not be read, or it is not the card first inserted',
   2011: 'the PIN does not verify on the re-inserted card',
 });
+/** Meanings of the plug-in's own numbers held in uiSW12, in Traditional Chinese. */
+export const PLUGIN_ERRORS_ZH = Object.freeze({
+  1001: '密碼短於 6 碼或長於 12 碼',
+  1002: '密碼含有數字以外的字元',
+  1003: '卡片拒絕了開啟交易的密碼',
+  1004: 'FdChkCode 不是 8 個字元',
+  1005: '轉出帳號不是 16 個字元',
+  1006: 'DateTime 不是 14 個字元',
+  1007: 'ImprtAccnt 不是 16 個字元',
+  1008: 'money 不是 14 個字元',
+  1009: 'FdId 不是 8 個字元',
+  1010: 'PaymentType 不是 5 個字元',
+  1011: 'CancelNo 不是 16 個字元',
+  1012: 'MerchantID 不是 30 個字元',
+  1013: '沒有密碼資料：baBuf 是空的',
+  1014: '沒有密碼參照：bPq 為 0',
+  1015: '使用者放棄了交易（在確認視窗中拒絕，或未及時拔出並重新插入卡片）',
+  1017: '卡片回應金融應用程式的選取時沒有資料',
+  1018: 'Pin 中的密碼不是 6 到 12 碼',
+  1019: '伺服器的回應不符',
+  1020: '使用者取消了密碼輸入（密碼視窗的取消按鈕，或讀卡機密碼鍵盤的取消鍵）',
+  1021: '未及時在密碼視窗或密碼鍵盤上輸入密碼',
+  1022: 'PinEntry 不是 0、1 或 2',
+  1023: '此處無法開啟密碼視窗：沒有顯示器，或視窗工具無法啟動；未要求輸入密碼',
+  1024: '在密碼鍵盤上兩次輸入的新密碼不一致',
+  1025: '讀卡機的密碼鍵盤拒絕了密碼輸入，或回應中沒有狀態碼',
+  2000: '卡片已拔出、重新插入並再次確認',
+  2001: '拔插卡檢查無法監看讀卡機',
+  2002: '倒數結束前未拔出並重新插入卡片',
+  2003: '此處無法開啟在場確認的視窗（倒數或確認）：沒有顯示器，或視窗工具無法啟動；未顯示任何內容，也未核准任何事項',
+  2010: '重新插入後無法讀取卡片，或不是原先插入的卡片',
+  2011: '重新插入的卡片上密碼驗證失敗',
+});
 /** Meanings of the card status words commonly held in uiSW12 (SW1 * 256 + SW2). */
 export const STATUS_WORDS = Object.freeze({
   0x9000: 'card: normal completion (90 00)',
@@ -170,6 +291,84 @@ export const STATUS_WORDS = Object.freeze({
   0x6D00: 'card: instruction not supported (6D 00)',
   0x6E00: 'card: class not supported (6E 00)',
 });
+/** Meanings of the card status words commonly held in uiSW12 (SW1 * 256 + SW2), in Traditional Chinese. */
+export const STATUS_WORDS_ZH = Object.freeze({
+  0x9000: '卡片：正常完成（90 00）',
+  0x6283: '卡片：選取的檔案或應用程式已失效（62 83）',
+  0x6700: '卡片：長度錯誤（67 00）',
+  0x6982: '卡片：安全狀態不符（69 82）',
+  0x6983: '卡片：密碼已鎖定（69 83）',
+  0x6985: '卡片：使用條件不符（69 85）',
+  0x6A82: '卡片：找不到檔案或應用程式（6A 82）',
+  0x6A83: '卡片：找不到記錄（6A 83）',
+  0x6A86: '卡片：參數 P1-P2 錯誤（6A 86）',
+  0x6D00: '卡片：不支援此指令（6D 00）',
+  0x6E00: '卡片：不支援此類別（6E 00）',
+});
+/** Meanings of the PC/SC errors a page commonly meets, as methods give them back. */
+export const PCSC_ERRORS = Object.freeze({
+  '-2146435069': 'no context or no card connection: ConnectReader or ConnectCard was not called, or was released',
+  '-2146435063': 'baReaderName names no attached reader',
+  '-2146435061': 'another program holds the card',
+  '-2146435050': 'the exchange with the card broke off: no answer, or an answer without its status word',
+  '-2146435060': 'no card in the reader',
+  '-2146435057': 'the card does not speak T=1',
+  '-2146435043': 'the smart-card service (pcscd) is not running',
+  '-2146435026': 'no reader attached',
+  '-2146434968': 'the card was reset by another program; connect again',
+  '-2146434967': 'the card was pulled out; connect again',
+  '-2146435062': 'the smart-card service did not answer in time',
+  '-2146435070': 'the wait was cancelled',
+  '-2146435049': 'the reader is no longer there',
+  '-2146434970': 'the card does not answer its reset',
+  '-2146434969': 'the card has no power',
+  '-2146435042': 'the smart-card service (pcscd) stopped',
+});
+/** Meanings of the PC/SC errors a page commonly meets, as methods give them back, in Traditional Chinese. */
+export const PCSC_ERRORS_ZH = Object.freeze({
+  '-2146435069': '沒有連線：未呼叫 ConnectReader 或 ConnectCard，或連線已釋放',
+  '-2146435063': 'baReaderName 指定的讀卡機不存在',
+  '-2146435061': '另一個程式正在使用卡片',
+  '-2146435050': '與卡片的交換中斷：沒有回應，或回應缺少狀態碼',
+  '-2146435060': '讀卡機中沒有卡片',
+  '-2146435057': '卡片不支援 T=1 協定',
+  '-2146435043': '智慧卡服務（pcscd）未執行',
+  '-2146435026': '沒有連接讀卡機',
+  '-2146434968': '卡片已被另一個程式重置；請重新連線',
+  '-2146434967': '卡片已被拔出；請重新連線',
+  '-2146435062': '智慧卡服務未及時回應',
+  '-2146435070': '等待已取消',
+  '-2146435049': '讀卡機已不存在',
+  '-2146434970': '卡片對重置沒有回應',
+  '-2146434969': '卡片未通電',
+  '-2146435042': '智慧卡服務（pcscd）已停止',
+});
+/** The PC/SC names of those errors. */
+export const PCSC_ERROR_NAMES = Object.freeze({
+  '-2146435069': 'SCARD_E_INVALID_HANDLE',
+  '-2146435063': 'SCARD_E_UNKNOWN_READER',
+  '-2146435061': 'SCARD_E_SHARING_VIOLATION',
+  '-2146435050': 'SCARD_E_NOT_TRANSACTED',
+  '-2146435060': 'SCARD_E_NO_SMARTCARD',
+  '-2146435057': 'SCARD_E_PROTO_MISMATCH',
+  '-2146435043': 'SCARD_E_NO_SERVICE',
+  '-2146435026': 'SCARD_E_NO_READERS_AVAILABLE',
+  '-2146434968': 'SCARD_W_RESET_CARD',
+  '-2146434967': 'SCARD_W_REMOVED_CARD',
+  '-2146435062': 'SCARD_E_TIMEOUT',
+  '-2146435070': 'SCARD_E_CANCELLED',
+  '-2146435049': 'SCARD_E_READER_UNAVAILABLE',
+  '-2146434970': 'SCARD_W_UNRESPONSIVE_CARD',
+  '-2146434969': 'SCARD_W_UNPOWERED_CARD',
+  '-2146435042': 'SCARD_E_SERVICE_STOPPED',
+});
+/** The meaning of any other negative result. */
+export const PCSC_ERROR_OTHER = Object.freeze({ en: 'an error code of the PC/SC service', 'zh-TW': '智慧卡服務（PC/SC）的錯誤碼' });
+/** uiSW12 & 0xFFF0 === 0x63C0: the card refused the PIN; the low 4 bits count the tries left. */
+const WRONG_PIN_MASK = 0xFFF0;
+const WRONG_PIN_TRIES_REMAIN = 0x63C0;
+/** The meaning of a wrong PIN's status word. */
+export const WRONG_PIN = Object.freeze({ en: 'card: wrong PIN, tries remain (63 Cx)', 'zh-TW': '卡片：密碼錯誤，尚可重試（63 Cx）' });
 // END generated tables
 
 /** The 74 property names, in the plug-in's order. */
@@ -184,21 +383,41 @@ const PLUGIN_MIME_TYPE = 'application/qelt-webatm-plugin';
 const PROTOCOL = 1;
 // Status words start at 6000 hex; the plug-in's own numbers lie far below.
 const FIRST_STATUS_WORD = 0x6000;
-const PIN_TRIES_MASK = 0xFFF0;
-const PIN_TRIES_REMAIN = 0x63C0;
 
-/** The meaning of a method's result, or undefined. */
-export function methodResultMeaning(result) {
-  if (Object.hasOwn(METHOD_RESULTS, result)) return METHOD_RESULTS[result];
-  if (result < 0) return 'an error code of the PC/SC service';
+/** The languages of the meanings: English and Traditional Chinese. */
+export const LANGUAGES = Object.freeze(['en', 'zh-TW']);
+
+function inLanguage(language, english, chinese) {
+  if (language === 'en') return english;
+  if (language === 'zh-TW') return chinese;
+  throw new RangeError(`no meanings in ${language}; there are ${LANGUAGES.join(', ')}`);
+}
+
+/**
+ * The meaning of a method's result (a PC/SC error's included), or undefined;
+ * language 'en' (default) or 'zh-TW'.
+ */
+export function methodResultMeaning(result, language = 'en') {
+  const [results, pcsc] = inLanguage(language, [METHOD_RESULTS, PCSC_ERRORS], [METHOD_RESULTS_ZH, PCSC_ERRORS_ZH]);
+  if (Object.hasOwn(results, result)) return results[result];
+  if (result < 0) return Object.hasOwn(pcsc, result) ? pcsc[result] : PCSC_ERROR_OTHER[language];
   return undefined;
 }
 
-/** The meaning of a uiSW12 value (a plug-in number or a card status word), or undefined. */
-export function sw12Meaning(sw12) {
-  if (Object.hasOwn(PLUGIN_ERRORS, sw12)) return PLUGIN_ERRORS[sw12];
-  if (sw12 >= FIRST_STATUS_WORD && Object.hasOwn(STATUS_WORDS, sw12)) return STATUS_WORDS[sw12];
-  if ((sw12 & PIN_TRIES_MASK) === PIN_TRIES_REMAIN) return 'card: wrong PIN, tries remain (63 Cx)';
+/** The name of a PC/SC error a method gave back (SCARD_E_...), or undefined. */
+export function pcscErrorName(result) {
+  return Object.hasOwn(PCSC_ERROR_NAMES, result) ? PCSC_ERROR_NAMES[result] : undefined;
+}
+
+/**
+ * The meaning of a uiSW12 value (a plug-in number or a card status word), or
+ * undefined; language 'en' (default) or 'zh-TW'.
+ */
+export function sw12Meaning(sw12, language = 'en') {
+  const [plugin, words] = inLanguage(language, [PLUGIN_ERRORS, STATUS_WORDS], [PLUGIN_ERRORS_ZH, STATUS_WORDS_ZH]);
+  if (Object.hasOwn(plugin, sw12)) return plugin[sw12];
+  if (sw12 >= FIRST_STATUS_WORD && Object.hasOwn(words, sw12)) return words[sw12];
+  if ((sw12 & WRONG_PIN_MASK) === WRONG_PIN_TRIES_REMAIN) return WRONG_PIN[language];
   return undefined;
 }
 
@@ -209,7 +428,9 @@ export function sw12Meaning(sw12) {
  *   'host-missing'     the extension is there, but the native host is not installed
  *   'host-forbidden'   the native host is installed, but does not allow this extension
  *                      (Chromium; Firefox reports this as 'host-missing')
- *   'host-ended'       the native host ended before it answered (the next call starts a new one)
+ *   'host-ended'       the native host ended: the call that ran, or else the next call
+ *                      or write, is told so; the call after that starts a new host
+ *   'busy'             a method of this card service is running: nothing was done
  *   'protocol'         the native host speaks another protocol
  *   'refused'          this page may not use that property
  *   'host-error'       the host refused the request; `hostCode` says why
@@ -227,16 +448,86 @@ function refusedProperty(name) {
   return new WebATMError('refused', `this page may not use the property ${name}`);
 }
 
-// Values the plug-in takes for a property: a text property only a string
-// (it refuses anything else), an integer property a number or a boolean.
-function checkedValue(name, value) {
+function busyError(what) {
+  return new WebATMError('busy', `a method of the card service is running: ${what} was not done`);
+}
+
+function hostEndedError() {
+  return new WebATMError('host-ended', 'the card service ended; the next call starts it again with a fresh state');
+}
+
+// ---- The stored form of a write, from the core's own rules (WRITE_RULES).
+
+function utf8Length(text) {
+  let bytes = 0;
+  for (const character of text) {
+    const c = character.codePointAt(0);
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  }
+  return bytes;
+}
+
+// A text as the card service keeps it: up to its first NUL, with every lone
+// surrogate as U+FFFD (which is what reaches the card service as UTF-8), and
+// at most `bytes` UTF-8 bytes, never half a character. The library sends
+// this, so both paths store the very same text.
+function keptText(text, bytes) {
+  let kept = '';
+  let used = 0;
+  for (let character of text) {
+    let c = character.codePointAt(0);
+    if (c === 0) break;
+    if (c >= 0xD800 && c <= 0xDFFF) { character = '\uFFFD'; c = 0xFFFD; }
+    const length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (used + length > bytes) break;
+    used += length;
+    kept += character;
+  }
+  return kept;
+}
+
+// A number as an integer property takes it: a boolean as 0 or 1, a number
+// truncated toward zero, one outside the 32-bit range as -2147483648.
+function scriptInt32(value) {
+  if (typeof value === 'boolean') return value ? 1 : 0;
+  if (!(value > -2147483649 && value < 2147483648)) return -2147483648;
+  return Math.trunc(value) | 0;
+}
+
+// The value the library hands the card service for a write: a text property
+// takes only a string (the plug-in refuses anything else), an integer
+// property a number or a boolean; a TypeError otherwise.
+function valueToStore(name, value) {
   const type = PROPERTY_TYPES[name];
   if (type === 'text' && typeof value !== 'string')
     throw new TypeError(`${name} takes a string, not ${typeof value}`);
   if (type === 'integer' && typeof value !== 'boolean' &&
       !(typeof value === 'number' && Number.isFinite(value)))
     throw new TypeError(`${name} takes a finite number`);
-  return value;
+  if (type === 'integer') return scriptInt32(value);
+  const rule = WRITE_RULES[name];
+  return rule[0] === 'unchanged' ? keptText(value, 0) : keptText(value, rule[1]);
+}
+
+// What reads give once the card service stored that value (from
+// valueToStore): [name, value] pairs, given the values read so far.
+function storedChanges(name, value, readValue) {
+  const rule = WRITE_RULES[name];
+  switch (rule[0]) {
+    case 'choice': {
+      const kept = rule[1].find(([written]) => written === value);
+      return [[name, kept ? kept[1] : rule[2]]];
+    }
+    case 'pin-block': return [[name, value + 'F'.repeat(rule[1] - utf8Length(value))]];
+    case 'zero-filled': return [[name, '0'.repeat(Math.max(0, rule[2] - utf8Length(value))) + value]];
+    case 'reader-name': {
+      // An empty name is found in any list that is not empty.
+      const exempt = readValue('noPullPlugReader');
+      return [[name, value], ['isPullPlugReader', exempt !== '' && exempt.includes(value) ? 'False' : 'True']];
+    }
+    case 'unchanged': return [];
+    default: return [[name, value]];
+  }
 }
 
 // Every method and property on a prototype whose class implements
@@ -291,12 +582,16 @@ function defineCardService(prototype) {
   }
 }
 
-// ---- Over the NPAPI plug-in's object: every call answers at once.
+// ---- Over the NPAPI plug-in's object. A method runs in a task of its own,
+// as it does over the extension: what the page does in the same task (a
+// second handler of the same click) finds it running and gets 'busy'.
 
-class PluginCardService {
+class PluginCardService extends EventTarget {
   #object;
+  #running = false;
 
   constructor(object, trace) {
+    super();
     this.#object = object;
     this._trace = trace;
     this.path = 'plugin';
@@ -313,16 +608,41 @@ class PluginCardService {
   }
 
   _call(method) {
+    if (this.#running) return Promise.reject(busyError(method));
+    this.#running = true;
+    return new Promise((resolve, reject) => {
+      setTimeout(() => {
+        try {
+          const result = this.#object[method]();
+          this.#running = false;
+          resolve(result);
+        } catch (error) {
+          this.#running = false;
+          reject(error);
+        }
+      }, 0);
+    });
+  }
+
+  // The plug-in throws for a page that failed its site check; the page gets
+  // the same error as over the extension.
+  _read(name) {
     try {
-      return Promise.resolve(this.#object[method]());
-    } catch (error) {
-      return Promise.reject(error);
+      return this.#object[name];
+    } catch {
+      throw refusedProperty(name);
     }
   }
 
-  _read(name) { return this.#object[name]; }
-
-  _write(name, value) { this.#object[name] = checkedValue(name, value); }
+  _write(name, value) {
+    const stored = valueToStore(name, value);
+    if (this.#running) throw busyError(`the write of ${name}`);
+    try {
+      this.#object[name] = stored;
+    } catch {
+      throw refusedProperty(name);
+    }
+  }
 
   settle() { return Promise.resolve(); }
 
@@ -383,19 +703,22 @@ function hostFailure(error) {
   return new WebATMError(code, message);
 }
 
-class ExtensionCardService {
+class ExtensionCardService extends EventTarget {
   #channel;
   #state = 'open';       // 'open', 'ended' (the host is gone; the next request starts one), 'closed'
   #opening = null;       // the promise of a new host while one starts
-  #mirror = new Map();   // the last values the host gave
+  #mirror = new Map();   // what reads give: the host's values, with the page's writes as stored
   #allowed = false;
   #nextId = 1;
   #unsent = [];          // requests waiting for the host or for a running call
   #sent = new Map();     // id -> request awaiting its answer
   #callRunning = false;  // the host reads nothing while a method runs
+  #methodRunning = false; // a method of the page's is running (from its call to its answer)
+  #endUnreported = false; // the host ended while idle: the next call or write is told
   #writeFailures = [];
 
   constructor(channel, hello, trace) {
+    super();
     this.#channel = channel;
     this._trace = trace;
     this.path = 'extension';
@@ -405,18 +728,37 @@ class ExtensionCardService {
 
   get allowed() { return this.#allowed; }
 
-  _call(method) { return this.#request({ type: 'call', method }); }
+  _call(method) {
+    if (this.#methodRunning) return Promise.reject(busyError(method));
+    if (this.#takeUnreportedEnd()) return Promise.reject(hostEndedError());
+    this.#methodRunning = true;
+    return this.#request({ type: 'call', method }).finally(() => { this.#methodRunning = false; });
+  }
 
   _read(name) {
+    if (this.#state === 'ended') throw hostEndedError();
     if (!this.#mirror.has(name)) throw refusedProperty(name);
     return this.#mirror.get(name);
   }
 
   _write(name, value) {
     if (!this.#allowed && name !== 'SupportURL') throw refusedProperty(name);
+    const stored = valueToStore(name, value);
     if (this.#state === 'closed') throw new WebATMError('host-ended', 'the card service was closed');
-    this.#request({ type: 'set', name, value: checkedValue(name, value) })
+    if (this.#methodRunning) throw busyError(`the write of ${name}`);
+    if (this.#takeUnreportedEnd() || this.#state !== 'open') throw hostEndedError();
+    // Reads show the stored form at once, as the plug-in's do.
+    for (const [changed, shown] of storedChanges(name, stored, (other) => this.#mirror.get(other))) {
+      if (this.#mirror.has(changed)) this.#mirror.set(changed, shown);
+    }
+    this.#request({ type: 'set', name, value: stored })
       .catch((error) => this.#writeFailures.push(error));
+  }
+
+  #takeUnreportedEnd() {
+    const unreported = this.#endUnreported;
+    this.#endUnreported = false;
+    return unreported;
   }
 
   /** Resolves once every request so far is answered; rejects with the first failed write. */
@@ -485,7 +827,10 @@ class ExtensionCardService {
     if (data.kind === 'answer') this.#answered(data.answer);
     else if (data.kind === 'ended' && this.#state === 'open') {
       this.#state = 'ended';
+      // Nobody waits for an answer: the next call or write is told instead.
+      this.#endUnreported = this.#sent.size === 0 && this.#unsent.length === 0;
       this.#failAll(hostFailure(data.error));
+      this.dispatchEvent(new Event('hostended'));
     }
   }
 
@@ -496,7 +841,10 @@ class ExtensionCardService {
     this.#sent.delete(answer.id);
     if (request.message.type === 'call') this.#callRunning = false;
     if (answer.ok === true) {
-      for (const [name, value] of Object.entries(answer.changed ?? {})) this.#mirror.set(name, value);
+      // A write's answer confirms what the mirror already shows; it is taken
+      // only when no later request could have changed the same values since.
+      const latest = request.message.type === 'call' || (this.#sent.size === 0 && this.#unsent.length === 0);
+      if (latest) for (const [name, value] of Object.entries(answer.changed ?? {})) this.#mirror.set(name, value);
       if (request.message.type === 'get') this.#mirror.set(request.message.name, answer.value);
       request.resolve(request.message.type === 'call' ? answer.result : undefined);
     } else {

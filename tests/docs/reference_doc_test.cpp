@@ -47,6 +47,7 @@ const char* sectionOf(CodeKind kind) {
         case CodeKind::MethodResult: return "Method results";
         case CodeKind::PluginError: return "Plug-in error numbers in uiSW12";
         case CodeKind::StatusWord: return "Card status words in uiSW12";
+        case CodeKind::PcscError: return "Reading errors";
     }
     return "";
 }
@@ -132,11 +133,14 @@ TEST_F(ReferenceDoc, GivesEveryNumberOfTheResultTableWithItsMeaningWordForWord) 
         if (code.kind == CodeKind::StatusWord) {
             EXPECT_EQ((*row)[1], hex4(code.value));
         }
+        if (code.kind == CodeKind::PcscError) {
+            EXPECT_TRUE((*row)[1].starts_with(std::string(code.name) + " (")) << (*row)[1];
+        }
     }
 }
 
 TEST_F(ReferenceDoc, DocumentsNoNumberTheCodeDoesNotHave) {
-    for (CodeKind kind : {CodeKind::MethodResult, CodeKind::PluginError, CodeKind::StatusWord}) {
+    for (CodeKind kind : {CodeKind::MethodResult, CodeKind::PluginError, CodeKind::StatusWord, CodeKind::PcscError}) {
         for (const Row& row : rowsOf(sectionOf(kind))) {
             const auto number = wholeNumber(row.front());
             if (!number) continue;
@@ -181,7 +185,20 @@ TEST_F(ReferenceDoc, PcscResultsAreTheCodesOfThePcscHeader) {
         {"SCARD_E_NO_READERS_AVAILABLE", SCARD_E_NO_READERS_AVAILABLE},
         {"SCARD_W_RESET_CARD", SCARD_W_RESET_CARD},
         {"SCARD_W_REMOVED_CARD", SCARD_W_REMOVED_CARD},
+        {"SCARD_E_TIMEOUT", SCARD_E_TIMEOUT},
+        {"SCARD_E_CANCELLED", SCARD_E_CANCELLED},
+        {"SCARD_E_READER_UNAVAILABLE", SCARD_E_READER_UNAVAILABLE},
+        {"SCARD_W_UNRESPONSIVE_CARD", SCARD_W_UNRESPONSIVE_CARD},
+        {"SCARD_W_UNPOWERED_CARD", SCARD_W_UNPOWERED_CARD},
+        {"SCARD_E_SERVICE_STOPPED", SCARD_E_SERVICE_STOPPED},
     };
+    // The core's table, from which the page library's is made, holds the same codes.
+    for (const CodeMeaning& meaning : codeMeanings()) {
+        if (meaning.kind != CodeKind::PcscError) continue;
+        const auto code = codes.find(meaning.name);
+        ASSERT_NE(code, codes.end()) << "add " << meaning.name << " to this test's table";
+        EXPECT_EQ(meaning.value, static_cast<int32_t>(static_cast<uint32_t>(code->second))) << meaning.name;
+    }
     int checked = 0;
     for (const Row& row : rowsOf("Reading errors")) {
         if (row.size() < 2 || !row[1].starts_with("SCARD_")) continue;

@@ -1,7 +1,7 @@
 // A page's use of the library, as TypeScript checks it against webatm.d.ts
 // (tsc --noEmit, the test pagelib_types_check): the declarations must
 // compile, and the errors below must be the ones the types catch.
-import { connect, sw12Meaning, WebATMError, METHODS, PROPERTIES, type CardService } from '../../../pagelib/webatm.js';
+import { connect, methodResultMeaning, sw12Meaning, WebATMError, METHODS, PROPERTIES, type CardService } from '../../../pagelib/webatm.js';
 
 async function session(): Promise<boolean> {
   let atm: CardService;
@@ -16,6 +16,15 @@ async function session(): Promise<boolean> {
   atm.curAccntIndex = 1;
   const count: number = atm.iNoR;
   const meaning: string | undefined = sw12Meaning(atm.uiSW12);
+  const chinese: string | undefined = methodResultMeaning(rc, 'zh-TW');
+  atm.addEventListener('hostended', (event: Event) => void event.type);
+  try {
+    await atm.ListReaders();
+  } catch (error) {
+    if (error instanceof WebATMError && (error.code === 'busy' || error.code === 'host-ended')) return false;
+  }
+  // @ts-expect-error the meanings are in English and Traditional Chinese only
+  sw12Meaning(atm.uiSW12, 'fr');
   await atm.settle();
   atm.close();
   // @ts-expect-error a text property takes a string
@@ -24,6 +33,6 @@ async function session(): Promise<boolean> {
   atm.bPq = '16';
   // @ts-expect-error GetStatus is no callable method
   await atm.GetStatus();
-  return rc === 0 && count >= 0 && meaning !== '' && METHODS.length + PROPERTIES.length > 0;
+  return rc === 0 && count >= 0 && meaning !== '' && chinese !== '' && METHODS.length + PROPERTIES.length > 0;
 }
 void session;
