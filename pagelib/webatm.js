@@ -731,8 +731,8 @@ class ExtensionCardService extends EventTarget {
   _call(method) {
     if (this.#methodRunning) return Promise.reject(busyError(method));
     if (this.#takeUnreportedEnd()) return Promise.reject(hostEndedError());
-    this.#methodRunning = true;
-    return this.#request({ type: 'call', method }).finally(() => { this.#methodRunning = false; });
+    this.#methodRunning = this.#state !== 'closed';
+    return this.#request({ type: 'call', method });
   }
 
   _read(name) {
@@ -839,7 +839,10 @@ class ExtensionCardService extends EventTarget {
     const request = this.#sent.get(answer.id);
     if (!request) return;
     this.#sent.delete(answer.id);
-    if (request.message.type === 'call') this.#callRunning = false;
+    if (request.message.type === 'call') {
+      this.#callRunning = false;
+      this.#methodRunning = false;
+    }
     if (answer.ok === true) {
       // A write's answer confirms what the mirror already shows; it is taken
       // only when no later request could have changed the same values since.
@@ -860,6 +863,7 @@ class ExtensionCardService extends EventTarget {
     this.#sent.clear();
     this.#unsent = [];
     this.#callRunning = false;
+    this.#methodRunning = false;
     for (const request of waiting) request.reject(error);
   }
 }

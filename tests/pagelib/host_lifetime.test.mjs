@@ -1,6 +1,7 @@
-// The host's end as the page sees it: every open request rejects, the next
-// request starts a new host whose state starts afresh (or rejects with why
-// it could not), and close() ends the object for good.
+// The host's end as the page sees it: every open request rejects, or else
+// the next call does; the call after that starts a new host whose state
+// starts afresh (or rejects with why it could not), and close() ends the
+// object for good.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { connect } from '../../pagelib/webatm.js';
@@ -8,14 +9,14 @@ import { connected, flush, freshProperties, hello, outcomeOf } from './fake_exte
 
 const ENDED = { kind: 'ended', error: { code: 'host-ended', message: 'the card service ended (killed)' } };
 
-// A page whose first call and the write after it are held when the host ends.
+// A page whose call is held when the host ends; a write during it is refused.
 async function endedInACall(setUp = () => {}) {
   const page = await connected((fake) => {
     fake.respond = (request) => (fake.opens > 1 ? fake.hostAnswer(request) : undefined);
     setUp(fake);
   });
   const call = page.atm.FiscCardTransfer();
-  page.atm.money = '1';
+  assert.throws(() => { page.atm.money = '1'; }, { code: 'busy' });
   const settled = page.atm.settle();
   settled.catch(() => {});
   await flush();
@@ -23,10 +24,10 @@ async function endedInACall(setUp = () => {}) {
   return { ...page, call, settled };
 }
 
-test('the host ends in a call: the call and the write held behind it reject host-ended, settle() with them', async () => {
+test('the host ends in a call: the call rejects host-ended, settle() resolves with it', async () => {
   const { call, settled, extension } = await endedInACall();
   await assert.rejects(call, { name: 'WebATMError', code: 'host-ended', message: 'the card service ended (killed)' });
-  await assert.rejects(settled, { code: 'host-ended' });
+  assert.deepEqual(await outcomeOf(settled), { value: undefined });
   assert.deepEqual(extension.requests.map((r) => r.method ?? r.name), ['FiscCardTransfer']);
 });
 
@@ -36,7 +37,7 @@ test('after the end the next call starts a new host, and the mirror starts from 
       hello: hello({ version: `${count}.0.0`, properties: { ...freshProperties(), iNoR: count } }) });
   });
   await assert.rejects(call);
-  assert.equal(atm.iNoR, 1);
+  assert.throws(() => atm.iNoR, { code: 'host-ended' }, 'the ended host\'s values are gone');
   assert.equal(await atm.ConnectReader(), 0);
   assert.equal(extension.opens, 2);
   assert.equal(atm.version, '2.0.0');
@@ -59,23 +60,38 @@ for (const { reply, code } of REOPEN_FAILURES) {
       fake.open = (count) => (count === 2 ? reply : { kind: 'opened', hello: hello() });
     });
     await assert.rejects(call);
-    const waiting = [atm.ConnectReader(), atm.ListReaders()];
-    for (const outcome of await Promise.all(waiting.map(outcomeOf))) {
-      assert.notEqual(outcome, 'pending', 'a request waits for ever');
-      assert.equal(outcome.error?.code, code);
-    }
+    const waiting = atm.ConnectReader();
+    await assert.rejects(atm.ListReaders(), { code: 'busy' });
+    const outcome = await outcomeOf(waiting);
+    assert.notEqual(outcome, 'pending', 'a request waits for ever');
+    assert.equal(outcome.error?.code, code);
     assert.equal(await atm.ConnectReader(), 0, 'the next call starts a host');
     assert.equal(extension.opens, 3);
   });
 }
 
-test('an end before the next request changes nothing that is answered', async () => {
+test('an end while idle fires hostended and is told to the next call; the call after starts a new host', async () => {
   const { atm, extension } = await connected();
+  const events = [];
+  atm.addEventListener('hostended', (event) => events.push(event.type));
   assert.equal(await atm.ConnectReader(), 0);
   extension.post(ENDED);
   await flush();
+  assert.deepEqual(events, ['hostended']);
+  assert.throws(() => atm.uiSW12, { code: 'host-ended' });
+  await assert.rejects(atm.ConnectReader(), { name: 'WebATMError', code: 'host-ended' });
+  assert.equal(extension.opens, 1, 'no host started on a fresh state unnoticed');
   assert.equal(await atm.ConnectReader(), 0);
   assert.equal(extension.opens, 2);
+});
+
+test('an end while idle is told to the next write too', async () => {
+  const { atm, extension } = await connected();
+  extension.post(ENDED);
+  await flush();
+  assert.throws(() => { atm.money = '1'; }, { code: 'host-ended' });
+  assert.equal(await atm.ConnectReader(), 0);
+  assert.equal(atm.money, '', 'the new host starts afresh');
 });
 
 test('close(): open requests reject, the extension is told, nothing more goes out, connect() starts anew', async () => {

@@ -11,7 +11,7 @@ function holdingAnswers(extension) {
   extension.respond = () => undefined;
 }
 
-test('writes go out in the order made; reads give the stored form once the host answered', async () => {
+test('writes go out in the order made; reads give the stored form at once, as over the plug-in', async () => {
   const { extension, atm } = await connected((fake) => {
     fake.respond = (request) => {
       const answer = fake.hostAnswer(request);
@@ -22,7 +22,7 @@ test('writes go out in the order made; reads give the stored form once the host 
   atm.money = '1000';
   atm.bPq = 16;
   atm.Pin = '123456';
-  assert.equal(atm.money, '', 'the mirror changes only with an answer');
+  assert.equal(atm.money, '00000000001000', 'the stored form before the answer');
   await atm.settle();
   assert.deepEqual(extension.requests.map((r) => [r.type, r.name, r.value]),
                    [['set', 'money', '1000'], ['set', 'bPq', 16], ['set', 'Pin', '123456']]);
@@ -39,17 +39,20 @@ test('a method gives its result, and what it changed is read after it', async ()
   assert.deepEqual(extension.requests.map((r) => [r.type, r.method]), [['call', 'ListReaders']]);
 });
 
-test('nothing goes out while a call runs: the next call and the writes wait for its answer', async () => {
+test('one method at a time: a call or a write while a call runs is refused busy and nothing goes out', async () => {
   const { extension, atm } = await connected(holdingAnswers);
   const first = atm.VerifyPIN();
+  assert.throws(() => { atm.money = '1'; }, { name: 'WebATMError', code: 'busy' });
+  await assert.rejects(atm.FiscCardInquiry(), { name: 'WebATMError', code: 'busy' });
+  await flush();
+  assert.deepEqual(extension.requests.map((r) => r.method ?? r.name), ['VerifyPIN']);
+  assert.equal(atm.money, '', 'the refused write changed nothing');
+  extension.answer({ type: 'call', id: 1, ok: true, result: 0, changed: {} });
+  assert.deepEqual(await outcomeOf(first), { value: 0 });
   atm.money = '1';
   const second = atm.FiscCardInquiry();
   await flush();
-  assert.deepEqual(extension.requests.map((r) => r.method ?? r.name), ['VerifyPIN']);
-  extension.answer({ type: 'call', id: 1, ok: true, result: 0, changed: {} });
-  await flush();
   assert.deepEqual(extension.requests.map((r) => r.method ?? r.name), ['VerifyPIN', 'money', 'FiscCardInquiry']);
-  assert.deepEqual(await outcomeOf(first), { value: 0 });
   assert.equal(await outcomeOf(second), 'pending');
 });
 
@@ -86,7 +89,7 @@ const WRITES = [
   { name: 'bPq', value: Number.POSITIVE_INFINITY, accepted: false },
   { name: 'bPq', value: {}, accepted: false },
   { name: 'bPq', value: 16, accepted: true },
-  { name: 'bPq', value: true, accepted: true },
+  { name: 'bPq', value: true, accepted: true, sent: 1 },
 ];
 
 test('a text property takes only a string, an integer property a finite number or a boolean', async () => {
@@ -104,7 +107,7 @@ test('a text property takes only a string, an integer property a finite number o
   }
   await atm.settle();
   assert.deepEqual(extension.requests.map((r) => [r.name, r.value]),
-                   WRITES.filter((w) => w.accepted).map((w) => [w.name, w.value]));
+                   WRITES.filter((w) => w.accepted).map((w) => [w.name, w.sent ?? w.value]));
 });
 
 test('a refused page: every read but SupportURL and every write but SupportURL throw refused', async () => {
