@@ -1,6 +1,8 @@
 // The plug-in's only calls into the PC/SC library.
 #include "card/pcsc_call.h"
 
+#include "card/exchange_trace.h"
+
 namespace webatm::pcsc {
 
 int32_t establishContext(DWORD scope, SCARDCONTEXT* context) {
@@ -29,7 +31,10 @@ int32_t disconnect(SCARDHANDLE card, DWORD disposition) { return toResult(SCardD
 int32_t transmit(SCARDHANDLE card, DWORD protocol, const unsigned char* command, DWORD commandLength,
                  unsigned char* response, DWORD* responseLength) {
     const SCARD_IO_REQUEST sendPci{protocol, sizeof(SCARD_IO_REQUEST)};
-    return toResult(SCardTransmit(card, &sendPci, command, commandLength, nullptr, response, responseLength));
+    const int32_t status =
+        toResult(SCardTransmit(card, &sendPci, command, commandLength, nullptr, response, responseLength));
+    traceExchange(command, commandLength, response, status == SCARD_S_SUCCESS ? *responseLength : 0, status);
+    return status;
 }
 
 int32_t getStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE* states, DWORD count) {

@@ -3,6 +3,7 @@
 #include "host/answers.h"
 #include "host/request_log.h"
 #include "host/request_parser.h"
+#include "support_trace/support_trace.h"
 
 namespace webatm::native {
 namespace {
@@ -24,6 +25,12 @@ Answer readerError(const RequestError& error) {
 }  // namespace
 
 Answer Dispatcher::answer(const FrameEvent& event, const std::function<void()>& callStarting) {
+    Answer reply = answerUntraced(event, callStarting);
+    if (auto* trace = support::activeTrace()) trace->answer(reply.message);
+    return reply;
+}
+
+Answer Dispatcher::answerUntraced(const FrameEvent& event, const std::function<void()>& callStarting) {
     if (event.kind != FrameEvent::Kind::Message) {
         Answer reply = frameError(event);
         log_.line(reply.summary);
@@ -36,6 +43,9 @@ Answer Dispatcher::answer(const FrameEvent& event, const std::function<void()>& 
         return reply;
     }
     const Request& request = std::get<Request>(parsed);
+    // A page's session is traced from its hello on, when the customer asked.
+    if (std::holds_alternative<HelloRequest>(request.body) && !session_.greeted()) support::startTraceIfWished();
+    if (auto* trace = support::activeTrace()) trace->request(event.body);
     bool isCall = std::holds_alternative<CallRequest>(request.body) && session_.greeted();
     if (isCall) {
         log_.line(describe(request) + ": running");
@@ -47,6 +57,15 @@ Answer Dispatcher::answer(const FrameEvent& event, const std::function<void()>& 
 }
 
 Answer Dispatcher::answerWhileBusy(const FrameEvent& event) {
+    Answer reply = answerWhileBusyUntraced(event);
+    if (auto* trace = support::activeTrace()) {
+        if (event.kind == FrameEvent::Kind::Message) trace->request(event.body);
+        trace->answer(reply.message);
+    }
+    return reply;
+}
+
+Answer Dispatcher::answerWhileBusyUntraced(const FrameEvent& event) {
     if (event.kind != FrameEvent::Kind::Message) return frameError(event);
     ParsedRequest parsed = parseRequest(event.body);
     if (const auto* error = std::get_if<RequestError>(&parsed)) return readerError(*error);

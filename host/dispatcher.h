@@ -23,6 +23,10 @@ public:
     Answer answerWhileBusy(const FrameEvent& event);
 
 private:
+    // The same, before the support trace (when on) takes the answer.
+    Answer answerUntraced(const FrameEvent& event, const std::function<void()>& callStarting);
+    Answer answerWhileBusyUntraced(const FrameEvent& event);
+
     HostLog& log_;
     Session session_;
 };

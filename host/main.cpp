@@ -10,6 +10,7 @@
 #include "host/connection.h"
 #include "host/host_log.h"
 #include "host/termination.h"
+#include "selfcheck/command.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ int takeProtocolOutput() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The customer's or support's command; the browsers pass no such argument.
+    if (auto status = webatm::selfcheck::runCommandLine(argc, argv)) return *status;
     // A browser that went away closes the pipe: writing then fails, it does not kill.
     std::signal(SIGPIPE, SIG_IGN);
     webatm::native::catchTerminationSignals();

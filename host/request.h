@@ -32,10 +32,17 @@ struct SetRequest {
 struct CallRequest {
     std::string method;
 };
+// The self-check, for the extension's own page; needs no hello.
+struct CheckRequest {};
+// The support trace's wish for the next session: set, cleared, or only
+// asked (nothing); needs no hello.
+struct TraceRequest {
+    std::optional<bool> nextSession;
+};
 
 struct Request {
     int64_t id = 0;
-    std::variant<HelloRequest, GetRequest, SetRequest, CallRequest> body;
+    std::variant<HelloRequest, GetRequest, SetRequest, CallRequest, CheckRequest, TraceRequest> body;
 };
 
 // A message that is no request: answered with an error and nothing else.

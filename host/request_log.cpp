@@ -18,6 +18,8 @@ struct Describer {
     std::string operator()(const GetRequest& get) const { return "get " + propertyName(get.name); }
     std::string operator()(const SetRequest& set) const { return "set " + propertyName(set.name); }
     std::string operator()(const CallRequest& call) const { return "call " + methodName(call.method); }
+    std::string operator()(const CheckRequest&) const { return "check"; }
+    std::string operator()(const TraceRequest&) const { return "trace"; }
 };
 
 }  // namespace

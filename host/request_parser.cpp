@@ -72,6 +72,13 @@ ParsedRequest call(int64_t id, const json& message) {
     return Request{id, CallRequest{*method}};
 }
 
+ParsedRequest trace(int64_t id, const json& message) {
+    auto next = message.find("next");
+    if (next == message.end()) return Request{id, TraceRequest{}};
+    if (!next->is_boolean()) return missing(id, "next", "a boolean");
+    return Request{id, TraceRequest{next->get<bool>()}};
+}
+
 }  // namespace
 
 ParsedRequest parseRequest(std::string_view body) {
@@ -91,7 +98,9 @@ ParsedRequest parseRequest(std::string_view body) {
     if (*type == "get") return get(*id, message);
     if (*type == "set") return set(*id, message);
     if (*type == "call") return call(*id, message);
-    return error(*id, ErrorCode::UnknownType, "the type must be hello, get, set or call");
+    if (*type == "check") return Request{*id, CheckRequest{}};
+    if (*type == "trace") return trace(*id, message);
+    return error(*id, ErrorCode::UnknownType, "the type must be hello, get, set, call, check or trace");
 }
 
 }  // namespace webatm::native

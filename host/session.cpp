@@ -3,6 +3,7 @@
 #include "host/answers.h"
 #include "host/page_value_convert.h"
 #include "host/property_snapshot.h"
+#include "host/support_answers.h"
 #include "service/call_guard.h"
 #include "service/method_call.h"
 #include "service/property_access.h"
@@ -45,6 +46,8 @@ std::string changedSummary(const PropertyValues& changed) {
 
 Answer Session::answer(const Request& request) {
     if (const auto* hello = std::get_if<HelloRequest>(&request.body)) return this->hello(request.id, *hello);
+    if (std::holds_alternative<CheckRequest>(request.body)) return checkAnswer(request.id);
+    if (const auto* trace = std::get_if<TraceRequest>(&request.body)) return traceAnswer(request.id, *trace);
     if (!greeted_) return refusal(request.id, ErrorCode::NoHello, "the first request must be hello");
     if (const auto* get = std::get_if<GetRequest>(&request.body)) return this->get(request.id, *get);
     if (const auto* set = std::get_if<SetRequest>(&request.body)) return this->set(request.id, *set);

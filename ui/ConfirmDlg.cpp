@@ -2,6 +2,7 @@
 
 #include "ui/random_draws.h"
 #include "ui/window_names.h"
+#include "ui/window_trace.h"
 
 namespace webatm::ui {
 namespace {
@@ -107,9 +108,13 @@ bool ConfirmDlg::build() {
 int ConfirmDlg::runModal() {
     count = 0;
     retcode = 0;
-    if (!build()) return kConfirmCannotOpen;
+    if (!build()) {
+        traceWindow(kConfirmWindow, kConfirmCannotOpen);
+        return kConfirmCannotOpen;
+    }
     toolkit().runModal(*window);
     window->hide();
+    traceWindow(kConfirmWindow, retcode);
     return retcode;
 }
 

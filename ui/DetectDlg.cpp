@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/window_names.h"
+#include "ui/window_trace.h"
 
 namespace webatm::ui {
 namespace {
@@ -91,7 +92,10 @@ int DetectDlg::runModal() {
 
     Toolkit& kit = toolkit();
     window = kit.createWindow({0, 0, 570, 350}, WindowStyle::Borderless, "");
-    if (!window) return kCountdownCannotOpen;
+    if (!window) {
+        traceWindow(kCountdownWindow, kCountdownCannotOpen);
+        return kCountdownCannotOpen;
+    }
     window->setName(kCountdownWindow);
     buildPanel();
     if (CheckCardInsertStatus[0] == kNoCard) {
@@ -109,6 +113,7 @@ int DetectDlg::runModal() {
     }
     kit.runModal(*window);
     window->hide();
+    traceWindow(kCountdownWindow, retcode);
     return retcode;
 }
 
