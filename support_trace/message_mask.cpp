@@ -6,7 +6,8 @@
 namespace webatm::support {
 namespace {
 
-using nlohmann::json;
+// Ordered: the trace shows each message as it was sent.
+using json = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 2> kSecretProperties = {"Pin", "baBuf"};
 

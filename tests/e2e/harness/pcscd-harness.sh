@@ -163,7 +163,12 @@ CHANNELID    $port
 CONF
 
   start_detached pcscd pcscd --foreground --config "$dir/conf"
-  start_detached card0 "$cardsim" --port "$port" --profile "$profile" --control "$dir/card0.sock"
+  # WEBATM_CARDSIM_TRACE=1: the first card logs every command it gets (a
+  # test compares them with what the support trace saw).
+  local card0_trace=()
+  [ "${WEBATM_CARDSIM_TRACE:-}" != 1 ] || card0_trace=(--trace)
+  start_detached card0 "$cardsim" --port "$port" --profile "$profile" --control "$dir/card0.sock" \
+    "${card0_trace[@]}"
   start_detached card1 "$cardsim" --port "$((port + 1))" --profile "$profile" --absent \
     --control "$dir/card1.sock"
 
