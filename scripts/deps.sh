@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libpcsclite-dev pcscd vsmartcard-vpcd
-  libgtk-3-dev libgtk2.0-dev libjavascriptcoregtk-4.1-dev nlohmann-json3-dev
+  libgtk-3-dev libgtk2.0-dev libjavascriptcoregtk-4.1-dev nlohmann-json3-dev libfontconfig-dev librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libmcrypt-dev
   xvfb xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei openbox
   clang libclang-rt-14-dev valgrind
