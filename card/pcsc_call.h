@@ -25,6 +25,10 @@ int32_t disconnect(SCARDHANDLE card, DWORD disposition);
 int32_t transmit(SCARDHANDLE card, DWORD protocol, const unsigned char* command, DWORD commandLength,
                  unsigned char* response, DWORD* responseLength);
 int32_t getStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE* states, DWORD count);
+// A reader's own function (its feature list, its PIN pad); *returned is the
+// length of the answer in out.
+int32_t control(SCARDHANDLE card, DWORD code, const unsigned char* in, DWORD inLength, unsigned char* out,
+                DWORD outLength, DWORD* returned);
 int32_t getAttrib(SCARDHANDLE card, DWORD attrId, unsigned char* buffer, DWORD* length);
 
 }  // namespace webatm::pcsc

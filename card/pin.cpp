@@ -15,9 +15,6 @@ namespace webatm {
 
 namespace {
 
-constexpr int32_t kMinPinLength = 6;
-constexpr int32_t kMaxPinLength = 12;
-
 void refuse(int64_t* result, PluginError reason) {
     g_card.uiSW12 = reason;
     *result = kResultPluginError;

@@ -6,6 +6,10 @@
 
 namespace webatm {
 
+// The PIN lengths the card takes, in digits.
+inline constexpr int32_t kMinPinLength = 6;
+inline constexpr int32_t kMaxPinLength = 12;
+
 // Presents the PIN block in Pin to the card (VERIFY, reference 10).
 // 0: the card answered 90 00. -1001 with uiSW12 = 1003: any other answer.
 // Otherwise the PC/SC status of the failed exchange.

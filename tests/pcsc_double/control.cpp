@@ -68,7 +68,9 @@ void addReader(const std::string& name) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.findReader(name)) return;
-    s.readers.push_back(detail::Reader{name, std::nullopt, 0, {}});
+    detail::Reader reader;
+    reader.name = name;
+    s.readers.push_back(std::move(reader));
     s.notifyChange();
 }
 
@@ -123,6 +125,12 @@ void setAttribute(const std::string& reader, std::uint32_t attrId, Bytes value) 
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (detail::Reader* r = s.findReader(reader)) r->attributes[attrId] = std::move(value);
+}
+
+void setReaderControl(const std::string& reader, ReaderControl control) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (detail::Reader* r = s.findReader(reader)) r->control = std::move(control);
 }
 
 void failCall(std::string_view function, int k, Status status) {

@@ -22,6 +22,7 @@ struct Reader {
     std::optional<Card> card;
     std::uint32_t eventCounter = 0;  // card insertions and removals
     std::map<std::uint32_t, Bytes> attributes;
+    ReaderControl control;
 };
 
 struct Connection {

@@ -86,6 +86,14 @@ PCSCDOUBLE_API bool hasCard(const std::string& reader);
 // every other attribute SCARD_E_UNSUPPORTED_FEATURE.
 PCSCDOUBLE_API void setAttribute(const std::string& reader, std::uint32_t attrId, Bytes value);
 
+// A reader's own functions, as SCardControl reaches them: the control code
+// and the input in, the answer and the status out. An answer longer than the
+// caller's buffer gives SCARD_E_INSUFFICIENT_BUFFER, as pcsc-lite does. It
+// runs without the double's lock held. Without one, every SCardControl of
+// the reader gives SCARD_E_UNSUPPORTED_FEATURE.
+using ReaderControl = std::function<Status(std::uint32_t code, std::span<const std::uint8_t> input, Bytes& answer)>;
+PCSCDOUBLE_API void setReaderControl(const std::string& reader, ReaderControl control);
+
 // Fault injection. The k-th call (k >= 1, counted from this call on) of the
 // named function ("SCardTransmit", ...) or, for the name "*", of any
 // function, does nothing and returns status. Several may be pending.

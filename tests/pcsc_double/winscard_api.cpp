@@ -363,14 +363,27 @@ PCSC_EXPORT LONG SCardGetStatusChange(SCARDCONTEXT hContext, DWORD dwTimeout, SC
     });
 }
 
-PCSC_EXPORT LONG SCardControl(SCARDHANDLE hCard, DWORD, LPCVOID, DWORD, LPVOID, DWORD, LPDWORD lpBytesReturned) {
-    return callEntry("SCardControl", [&](Lock&) -> LONG {
+PCSC_EXPORT LONG SCardControl(SCARDHANDLE hCard, DWORD dwControlCode, LPCVOID pbSendBuffer, DWORD cbSendLength,
+                              LPVOID pbRecvBuffer, DWORD cbRecvLength, LPDWORD lpBytesReturned) {
+    return callEntry("SCardControl", [&](Lock& lock) -> LONG {
         Connection* connection = nullptr;
         Reader* reader = nullptr;
         const LONG handleStatus = checkHandle(state(), hCard, &connection, &reader);
         if (handleStatus != SCARD_S_SUCCESS) return handleStatus;
         if (lpBytesReturned) *lpBytesReturned = 0;
-        return SCARD_E_UNSUPPORTED_FEATURE;  // the double's readers have no control codes
+        if (!reader->control) return SCARD_E_UNSUPPORTED_FEATURE;
+        const pcscdouble::ReaderControl control = reader->control;
+        const auto* input = static_cast<const std::uint8_t*>(pbSendBuffer);
+        const Bytes sent(input, input + (input ? cbSendLength : 0));
+        Bytes answer;
+        lock.unlock();
+        const LONG status = control(dwControlCode, sent, answer);
+        lock.lock();
+        if (status != SCARD_S_SUCCESS) return status;
+        if (lpBytesReturned) *lpBytesReturned = static_cast<DWORD>(answer.size());
+        if (answer.size() > cbRecvLength) return SCARD_E_INSUFFICIENT_BUFFER;
+        if (!answer.empty()) std::memcpy(pbRecvBuffer, answer.data(), answer.size());
+        return SCARD_S_SUCCESS;
     });
 }
 
