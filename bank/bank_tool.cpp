@@ -14,9 +14,12 @@ namespace {
 constexpr char kUsage[] =
     "usage: webatm-bank mac --tac TEXT [--data TEXT] [--key-file FILE]\n"
     "       webatm-bank verify --tac TEXT [--data TEXT] --mac HEX [--key-file FILE]\n"
-    "       webatm-bank answer --random HEX [--key-file FILE]\n";
+    "       webatm-bank answer --random HEX16 [--key-file FILE]\n";
 
 using Options = std::map<std::string, std::string>;
+
+// The card gives 8 random bytes, written as hexadecimal digits.
+constexpr std::size_t kRandomDigits = 16;
 
 // "--name value" pairs; nothing when an option is unknown, repeated or has no value.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
@@ -71,6 +74,18 @@ bool NotEmpty(const std::string& value, const char* emptyWhat, std::ostream& err
     return false;
 }
 
+// The card's random number as GenRandomNumber gives it: 16 hexadecimal
+// digits (upper case). Anything else is refused: answering any text would
+// give the MAC of any TAC and data, which is what verify trusts.
+bool CardRandomNumber(const std::string& value, std::ostream& err) {
+    bool digits = value.size() == kRandomDigits;
+    for (char c : value) digits = digits && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    if (digits) return true;
+    err << "webatm-bank: --random must be the card's random number: " << kRandomDigits
+        << " hexadecimal digits 0-9 A-F\n" << kUsage;
+    return false;
+}
+
 int PrintMac(const std::optional<std::string>& mac, std::ostream& out, std::ostream& err) {
     if (!mac) {
         err << "webatm-bank: input too long: at most " << kMaxMacInput << " characters can be sealed\n";
@@ -100,7 +115,7 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "answer") {
         if (!Require(*options, "--random", err)) return kExitUsage;
         const std::string random = Get(*options, "--random");
-        if (!NotEmpty(random, "--random is empty", err)) return kExitUsage;
+        if (!NotEmpty(random, "--random is empty", err) || !CardRandomNumber(random, err)) return kExitUsage;
         return PrintMac(AnswerRandom(*key, random), out, err);
     }
     if (!Require(*options, "--tac", err)) return kExitUsage;

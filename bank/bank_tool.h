@@ -16,7 +16,8 @@ inline constexpr int kExitUsage = 2;
 // args are the arguments after the program name:
 //   mac    --tac TEXT [--data TEXT]               prints the MAC
 //   verify --tac TEXT [--data TEXT] --mac HEX     prints the verdict
-//   answer --random HEX                           prints the AuthenServer answer
+//   answer --random HEX16                         prints the AuthenServer answer to the
+//                                                 card's random number (16 hex digits)
 // each optionally with --key-file FILE (the 16-character key on its first
 // line) instead of the key this build was configured with.
 int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -127,6 +127,14 @@ TEST(BankTool, UsageErrorsExitTwoAndPrintNothing) {
         {"mac", "--tac", ""},
         {"mac", "--tac", "", "--data", ""},
         {"answer", "--random", ""},
+        // Only the card's random number is answered, never a TAC with its data.
+        {"answer", "--random", "ZZ"},
+        {"answer", "--random", "001122334455667"},
+        {"answer", "--random", "00112233445566778"},
+        {"answer", "--random", "0011223344556677" "A1B2C3D4E5"},
+        {"answer", "--random", "00112233445566G7"},
+        {"answer", "--random", "00112233445566aa"},
+        {"answer", "--random", "0011223344 55667"},
     };
     for (const auto& args : wrong) {
         const ToolRun run = RunInProcess(args);
@@ -135,6 +143,7 @@ TEST(BankTool, UsageErrorsExitTwoAndPrintNothing) {
         EXPECT_NE(run.err, "");
     }
     EXPECT_EQ(RunInProcess({"answer", "--random", ""}).err.rfind("webatm-bank: --random is empty", 0), 0u);
+    EXPECT_EQ(RunInProcess({"answer", "--random", "ZZ"}).err.rfind("webatm-bank: --random must be the card's", 0), 0u);
 }
 
 // As a page's encodeURIComponent writes a form field.
