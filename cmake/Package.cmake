@@ -4,10 +4,38 @@
 # user's way (under /usr/lib/mozilla and /etc/chromium). Google Chrome and
 # Microsoft Edge look in /etc/opt, where no Debian package may ship files:
 # the package's postinst links their manifests there, its postrm removes
-# the links. A bank packages a Release build with its own settings.
+# the links. A bank packages a Release build with its own settings; cpack
+# refuses any other (packaging/cpack_project.cmake).
+#
+# Who makes the package and when, as the package and its changelog say:
+set(WEBATM_PACKAGE_MAINTAINER "Web ATM developers <webatm@bank.example>" CACHE STRING
+    "Maintainer of the package, as \"Name <address>\"")
+set(WEBATM_PACKAGE_VENDOR "The bank" CACHE STRING "Vendor of the package, the copyright holder")
+# The changelog's date: by default the time of configuring (or of
+# SOURCE_DATE_EPOCH, for a reproducible package).
+string(TIMESTAMP _configure_time "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(WEBATM_PACKAGE_DATE "" CACHE STRING
+    "Date of the changelog entry, as \"Fri, 18 Dec 2026 12:00:00 +0000\" (empty: the time of configuring)")
+set(WEBATM_CHANGELOG_DATE "${WEBATM_PACKAGE_DATE}")
+if(WEBATM_CHANGELOG_DATE STREQUAL "")
+  set(WEBATM_CHANGELOG_DATE "${_configure_time}")
+endif()
+if(NOT WEBATM_PACKAGE_MAINTAINER MATCHES "^[^<>\"\\\r\n]+ <[^<>@ \"\\\r\n]+@[^<> \"\\\r\n]+>$")
+  message(FATAL_ERROR "WEBATM_PACKAGE_MAINTAINER must read \"Name <address>\", not \"${WEBATM_PACKAGE_MAINTAINER}\".")
+endif()
+if(WEBATM_PACKAGE_VENDOR STREQUAL "" OR WEBATM_PACKAGE_VENDOR MATCHES "[\"\\\r\n]")
+  message(FATAL_ERROR "WEBATM_PACKAGE_VENDOR must be a name without quotes, backslashes or line breaks.")
+endif()
+if(NOT WEBATM_CHANGELOG_DATE MATCHES
+   "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9][0-9][0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [+-][0-9][0-9][0-9][0-9]$")
+  message(FATAL_ERROR "WEBATM_PACKAGE_DATE must read as \"Fri, 18 Dec 2026 12:00:00 +0000\" "
+                      "(the changelog's date form), not \"${WEBATM_PACKAGE_DATE}\".")
+endif()
+
 set(CPACK_PACKAGE_NAME webatm)
-set(CPACK_PACKAGE_VENDOR "The bank")
-set(CPACK_PACKAGE_CONTACT "Web ATM developers <webatm@bank.example>")
+set(CPACK_PACKAGE_VERSION ${WEBATM_VERSION})
+set(CPACK_PACKAGE_VENDOR "${WEBATM_PACKAGE_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${WEBATM_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chip card service for the bank's web ATM pages")
 set(CPACK_PACKAGE_DESCRIPTION "Lets the bank's web ATM pages use the customer's financial chip card in a
 PC/SC card reader: the NPAPI plug-in for browsers that still load plug-ins,
@@ -40,15 +68,29 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The package's own documents: copyright and changelog (gzip -9n, as Debian
 # wants them), only in the package.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${package_dir}/changelog @ONLY)
+string(TIMESTAMP WEBATM_PACKAGE_YEAR "%Y" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${package_dir}/copyright @ONLY)
 add_custom_command(OUTPUT ${package_dir}/changelog.gz
   COMMAND gzip -9nc ${package_dir}/changelog > ${package_dir}/changelog.gz
   DEPENDS ${package_dir}/changelog)
 add_custom_target(webatm_package_docs ALL DEPENDS ${package_dir}/changelog.gz)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${package_dir}/changelog.gz
+install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
         DESTINATION /usr/share/doc/${CPACK_PACKAGE_NAME} COMPONENT package_docs EXCLUDE_FROM_ALL)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Unspecified package_docs)
+# What cpack refuses to package: a development build, and the development
+# settings in any build (their names only: the key stays out of the cpack
+# configuration).
+set(CPACK_WEBATM_CUSTOMER_BUILD ${WEBATM_CUSTOMER_BUILD})
+set(CPACK_WEBATM_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
+set(CPACK_WEBATM_TEST_TOOLKIT ${WEBATM_TEST_TOOLKIT})
+set(CPACK_WEBATM_DEVELOPMENT_SETTINGS "")
+foreach(setting ALLOW_HOST MAC_KEY MAC_CHAIN CHROMIUM_EXTENSION_ID FIREFOX_EXTENSION_ID)
+  if(WEBATM_${setting} STREQUAL WEBATM_DEV_${setting})
+    list(APPEND CPACK_WEBATM_DEVELOPMENT_SETTINGS WEBATM_${setting})
+  endif()
+endforeach()
 # The package's install runs the manifests' script in its Debian form.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack_project.cmake)
 include(CPack)
