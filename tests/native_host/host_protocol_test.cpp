@@ -182,22 +182,33 @@ std::vector<BadInput> badInputs() {
     };
 }
 
-TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
+// From the first method call on, the window toolkit's loop does the host's
+// waiting: every end and every stall must work the same before and after.
+HostPage greetedPage(bool afterCall) {
     HostPage page;
     page.hello();
-    page.set("FdId", "4321");
-    for (const BadInput& input : badInputs()) {
-        ASSERT_TRUE(page.host().sendBytes(input.bytes)) << input.what;
-        // A truncated message is dropped once it has stalled for a second.
-        std::optional<json> answer = page.host().receive(std::chrono::seconds(10));
-        ASSERT_TRUE(answer) << input.what;
-        EXPECT_EQ(errorCode(*answer), input.code) << input.what << ": " << answer->dump();
-        EXPECT_EQ((*answer)["id"], input.id) << input.what;
-        EXPECT_TRUE((*answer)["error"]["message"].is_string()) << input.what;
-        if (input.stallsTheInput) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStalledMessageMilliseconds + 500));
+    if (afterCall) page.call("GetCardStatus");
+    return page;
+}
+
+TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        HostPage page = greetedPage(afterCall);
+        page.set("FdId", "4321");
+        for (const BadInput& input : badInputs()) {
+            ASSERT_TRUE(page.host().sendBytes(input.bytes)) << input.what;
+            // A truncated message is dropped once it has stalled for a second.
+            std::optional<json> answer = page.host().receive(std::chrono::seconds(10));
+            ASSERT_TRUE(answer) << input.what;
+            EXPECT_EQ(errorCode(*answer), input.code) << input.what << ": " << answer->dump();
+            EXPECT_EQ((*answer)["id"], input.id) << input.what;
+            EXPECT_TRUE((*answer)["error"]["message"].is_string()) << input.what;
+            if (input.stallsTheInput) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kStalledMessageMilliseconds + 500));
+            }
+            EXPECT_EQ(page.value("FdId"), "4321") << "after " << input.what;
         }
-        EXPECT_EQ(page.value("FdId"), "4321") << "after " << input.what;
     }
 }
 
@@ -227,25 +238,29 @@ TEST(HostAnswers, ComeOnePerRequestInTheOrderOfTheRequests) {
 }
 
 TEST(HostEnd, TheInputClosingEndsTheHostWithZeroAlsoWithinAMessage) {
-    for (bool halfMessage : {false, true}) {
-        HostPage page;
-        page.hello();
-        if (halfMessage) page.host().sendBytes(lengthPrefix(40) + "{\"type\"");
-        page.host().closeInput();
-        if (halfMessage) {
-            EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        for (bool halfMessage : {false, true}) {
+            HostPage page = greetedPage(afterCall);
+            if (halfMessage) page.host().sendBytes(lengthPrefix(40) + "{\"type\"");
+            page.host().closeInput();
+            if (halfMessage) {
+                EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+            }
+            EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
         }
-        EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
     }
 }
 
 TEST(HostEnd, ATerminationSignalEndsItAsTheInputClosingDoes) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        HostPage page;
-        page.hello();
-        ::kill(page.host().pid(), signal);
-        // 0, not death by the signal: it went the way that lets the card go.
-        EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << strsignal(signal);
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            HostPage page = greetedPage(afterCall);
+            ::kill(page.host().pid(), signal);
+            // 0, not death by the signal: it went the way that lets the card go.
+            EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << strsignal(signal);
+        }
     }
 }
 
