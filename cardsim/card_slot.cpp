@@ -6,12 +6,6 @@ namespace cardsim {
 
 namespace {
 
-// Control messages of the driver: one byte.
-constexpr std::uint8_t kPowerOff = 0;
-constexpr std::uint8_t kPowerOn = 1;
-constexpr std::uint8_t kReset = 2;
-constexpr std::uint8_t kGetAtr = 4;
-
 // The command as it may be traced: PIN blocks are never written out.
 std::string traceable(const Bytes& command) {
     const bool carriesPin = command.size() > 5 && (command[1] == 0x20 || command[1] == 0xD2);
@@ -75,10 +69,10 @@ void CardSlot::tryConnect() {
 void CardSlot::answer(const Bytes& message) {
     if (message.size() == 1) {
         switch (message[0]) {
-            case kPowerOff:
-            case kPowerOn:
-            case kReset: card_->reset(); return;
-            case kGetAtr: link_.send(card_->atr()); return;
+            case kVpcdPowerOff:
+            case kVpcdPowerOn:
+            case kVpcdReset: card_->reset(); return;
+            case kVpcdGetAtr: link_.send(card_->atr()); return;
             default: log_("unknown control " + toHex(message)); return;
         }
     }

@@ -29,6 +29,13 @@ bool VpcdLink::connect(std::uint16_t port) {
     return true;
 }
 
+void VpcdLink::adopt(int fd) {
+    close();
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fd_ = fd;
+}
+
 void VpcdLink::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

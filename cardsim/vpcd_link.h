@@ -12,6 +12,12 @@
 
 namespace cardsim {
 
+// The driver's controls: a message of one byte.
+inline constexpr std::uint8_t kVpcdPowerOff = 0;
+inline constexpr std::uint8_t kVpcdPowerOn = 1;
+inline constexpr std::uint8_t kVpcdReset = 2;
+inline constexpr std::uint8_t kVpcdGetAtr = 4;
+
 class VpcdLink {
 public:
     VpcdLink() = default;
@@ -21,6 +27,8 @@ public:
 
     // Connects to the driver on 127.0.0.1:port; false when nothing listens.
     bool connect(std::uint16_t port);
+    // The driver's end: a connection it accepted from the card.
+    void adopt(int fd);
     void close();
     // The card leaving in the middle of its answer: the start of a frame,
     // then a reset. The driver's read of the answer fails (an orderly close

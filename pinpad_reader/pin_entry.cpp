@@ -146,16 +146,19 @@ std::optional<Bytes> verifyPin(std::span<const std::uint8_t> structure, const Aw
     PIN_VERIFY_STRUCTURE fixed;
     if (structure.size() < sizeof fixed) {
         fail(error, "shorter than a PIN verify structure");
-        return std::nullopt;
+        return kAnswerStructureRefused;
     }
     std::memcpy(&fixed, structure.data(), sizeof fixed);
     std::optional<Bytes> command = carriedCommand(structure, sizeof fixed, fixed.ulDataLength, error);
-    if (!command) return std::nullopt;
+    if (!command) return kAnswerStructureRefused;
     const PinFormat format{fixed.bmFormatString, fixed.bmPINBlockString, fixed.bmPINLengthFormat,
                            fixed.wPINMaxExtraDigit, fixed.bTimerOut};
     Entry entry = await(Prompt::CurrentPin, limitOf(format));
     std::optional<Bytes> answer = unfinished(entry, format);
-    if (!answer && insertPin(*command, 0, format, entry.digits, error)) answer = sendOrFail(transmit, *command, error);
+    if (!answer) {
+        answer = insertPin(*command, 0, format, entry.digits, error) ? sendOrFail(transmit, *command, error)
+                                                                     : kAnswerStructureRefused;
+    }
     wipe(entry.digits);
     wipe(*command);
     return answer;
@@ -166,11 +169,11 @@ std::optional<Bytes> modifyPin(std::span<const std::uint8_t> structure, const Aw
     PIN_MODIFY_STRUCTURE fixed;
     if (structure.size() < sizeof fixed) {
         fail(error, "shorter than a PIN modify structure");
-        return std::nullopt;
+        return kAnswerStructureRefused;
     }
     std::memcpy(&fixed, structure.data(), sizeof fixed);
     std::optional<Bytes> command = carriedCommand(structure, sizeof fixed, fixed.ulDataLength, error);
-    if (!command) return std::nullopt;
+    if (!command) return kAnswerStructureRefused;
     const PinFormat format{fixed.bmFormatString, fixed.bmPINBlockString, fixed.bmPINLengthFormat,
                            fixed.wPINMaxExtraDigit, fixed.bTimerOut};
     const bool askCurrent = fixed.bConfirmPIN & 0x02;
@@ -184,9 +187,11 @@ std::optional<Bytes> modifyPin(std::span<const std::uint8_t> structure, const Aw
         answer = unfinished(again = await(Prompt::ConfirmNewPin, limitOf(format)), format);
         if (!answer && again.digits != fresh.digits) answer = kAnswerEntriesDiffer;
     }
-    if (!answer && (!askCurrent || insertPin(*command, fixed.bInsertionOffsetOld, format, current.digits, error)) &&
-        insertPin(*command, fixed.bInsertionOffsetNew, format, fresh.digits, error)) {
-        answer = sendOrFail(transmit, *command, error);
+    if (!answer) {
+        const bool inserted =
+            (!askCurrent || insertPin(*command, fixed.bInsertionOffsetOld, format, current.digits, error)) &&
+            insertPin(*command, fixed.bInsertionOffsetNew, format, fresh.digits, error);
+        answer = inserted ? sendOrFail(transmit, *command, error) : kAnswerStructureRefused;
     }
     for (std::string* digits : {&current.digits, &fresh.digits, &again.digits}) wipe(*digits);
     wipe(*command);

@@ -43,15 +43,16 @@ inline const Bytes kAnswerTimedOut{0x64, 0x00};
 inline const Bytes kAnswerCancelled{0x64, 0x01};
 inline const Bytes kAnswerEntriesDiffer{0x64, 0x02};
 inline const Bytes kAnswerLengthRefused{0x64, 0x03};
+inline const Bytes kAnswerStructureRefused{0x6B, 0x80};
 
 // The time limit when a structure's bTimerOut is 0.
 inline constexpr std::chrono::seconds kDefaultTimeout{30};
 
 // The reader's answer to a PIN verify or PIN modify structure: the card's
-// response APDU, or one of the pad's own answers above. nullopt with a
-// reason when the structure is not one the pad can carry out (too short,
+// response APDU, or one of the pad's own answers above; 6B 80, with the
+// reason in *error, for a structure the pad cannot carry out (too short,
 // lengths that do not add up, a PIN block outside the command, a format the
-// pad does not know) or the card could not be reached.
+// pad does not know). nullopt when the card could not be reached.
 std::optional<Bytes> verifyPin(std::span<const std::uint8_t> structure, const AwaitEntry& await,
                                const Transmit& transmit, std::string* error);
 std::optional<Bytes> modifyPin(std::span<const std::uint8_t> structure, const AwaitEntry& await,

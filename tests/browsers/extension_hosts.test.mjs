@@ -8,14 +8,20 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { config, family, freshCard, openBrowser } from './lib/setup.mjs';
 import { hostPids } from './lib/processes.mjs';
-import { connectWithin, openProbe } from './lib/probe.mjs';
+import { connectIn, openProbe } from './lib/probe.mjs';
 
 const SETTLE_MS = 10000;
 
-// connect() in a fresh tab of the bank's page, bounded.
+// connect() in a fresh tab of the bank's page, bounded: a promise that has
+// not settled by then is an outcome of its own.
 async function connectOnce(env, host) {
   const page = await openProbe(env.browser, env.url(host, '/test/probe.html'));
-  return { page, outcome: await connectWithin(page, SETTLE_MS) };
+  let timer;
+  const pending = new Promise((resolve) => { timer = setTimeout(() => resolve({ pending: true }), SETTLE_MS); });
+  const started = performance.now();
+  const outcome = await Promise.race([connectIn(page), pending]);
+  clearTimeout(timer);
+  return { page, outcome: { ...outcome, ms: performance.now() - started } };
 }
 
 // Our extension built with another list of allowed hosts in its worker

@@ -3,14 +3,17 @@
 # configuration, and the emulated cards in its two readers.
 #
 #   pcscd-harness.sh start  --dir DIR --cardsim PROGRAM --wait-tool PROGRAM
-#                           --profile FILE [--port N]
+#                           --profile FILE [--port N] [--pinpad DRIVER]
 #   pcscd-harness.sh stop   --dir DIR
 #   pcscd-harness.sh status --dir DIR
 #
 # start: "Virtual PCD 00 00" (TCP port N) gets a card with the profile FILE,
 # controlled on DIR/card0.sock; "Virtual PCD 00 01" (port N + 1) starts
-# empty, controlled on DIR/card1.sock. It returns once pcscd lists both
-# readers with the first card in. pcscd 1.9.9 serves one fixed socket,
+# empty, controlled on DIR/card1.sock. With --pinpad, the emulated PIN-pad
+# reader DRIVER (pinpad_reader/) is a third reader, "Emulated PIN pad 00 00"
+# (port N + 2), with a card of the profile (DIR/card2.sock) and its keys on
+# DIR/pinpad-keys.sock. It returns once pcscd lists the readers with the
+# first card (and the pad's) in. pcscd 1.9.9 serves one fixed socket,
 # /run/pcscd/pcscd.comm, so only one pcscd can run on the machine: when
 # another one answers there, start waits up to WEBATM_PCSCD_BUSY_WAIT
 # seconds (default 90) for it to go, then fails and names it.
@@ -22,12 +25,13 @@ set -euo pipefail
 readonly SOCKET=/run/pcscd/pcscd.comm
 readonly READER0="Virtual PCD 00 00"
 readonly READER1="Virtual PCD 00 01"
+readonly PINPAD_READER="Emulated PIN pad 00 00"
 readonly DRIVER=/usr/lib/pcsc/drivers/serial/libifdvpcd.so
 readonly LOCK=/run/lock/webatm-pcscd-harness.lock
 
 command=${1:-}
 shift || true
-dir="" cardsim="" wait_tool="" profile="" port=35963
+dir="" cardsim="" wait_tool="" profile="" port=35963 pinpad=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dir) dir=$2; shift 2 ;;
@@ -35,6 +39,7 @@ while [ $# -gt 0 ]; do
     --wait-tool) wait_tool=$2; shift 2 ;;
     --profile) profile=$2; shift 2 ;;
     --port) port=$2; shift 2 ;;
+    --pinpad) pinpad=$2; shift 2 ;;
     *) echo "pcscd-harness: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -80,8 +85,9 @@ stop_all() {
   [ -n "${WEBATM_HARNESS_WATCHER:-}" ] || stop_one watcher bash
   stop_one card0 webatm-cardsim
   stop_one card1 webatm-cardsim
+  stop_one card2 webatm-cardsim
   stop_one pcscd pcscd
-  rm -f "$dir/card0.sock" "$dir/card1.sock"
+  rm -f "$dir/card0.sock" "$dir/card1.sock" "$dir/card2.sock" "$dir/pinpad-keys.sock"
 }
 
 show_logs() {
@@ -162,6 +168,19 @@ LIBPATH      $DRIVER
 CHANNELID    $port
 CONF
 
+  local pinpad_wait=()
+  if [ -n "$pinpad" ]; then
+    [ -f "$pinpad" ] || fail "--pinpad: no reader driver at '$pinpad'"
+    pinpad=$(realpath "$pinpad")  # pcscd loads it from its own working directory
+    cat > "$dir/conf/webatm-pinpad" <<CONF
+# The emulated PIN-pad reader: its card on port $((port + 2)), its keys on a socket.
+FRIENDLYNAME "Emulated PIN pad"
+DEVICENAME   $((port + 2)):$dir/pinpad-keys.sock
+LIBPATH      $pinpad
+CONF
+    pinpad_wait=(--present "$PINPAD_READER")
+  fi
+
   start_detached pcscd pcscd --foreground --config "$dir/conf"
   # WEBATM_CARDSIM_TRACE=1: the first card logs every command it gets (a
   # test compares them with what the support trace saw).
@@ -171,12 +190,14 @@ CONF
     "${card0_trace[@]}"
   start_detached card1 "$cardsim" --port "$((port + 1))" --profile "$profile" --absent \
     --control "$dir/card1.sock"
+  [ -z "$pinpad" ] ||
+    start_detached card2 "$cardsim" --port "$((port + 2))" --profile "$profile" --control "$dir/card2.sock"
 
   local tries=20
-  until "$wait_tool" --timeout 1 --present "$READER0" --absent "$READER1" 2>/dev/null; do
+  until "$wait_tool" --timeout 1 --present "$READER0" --absent "$READER1" "${pinpad_wait[@]}" 2>/dev/null; do
     tries=$((tries - 1))
     if [ $tries -eq 0 ] || ! live_pid pcscd pcscd >/dev/null; then
-      "$wait_tool" --timeout 0.5 --present "$READER0" --absent "$READER1" || true
+      "$wait_tool" --timeout 0.5 --present "$READER0" --absent "$READER1" "${pinpad_wait[@]}" || true
       show_logs
       stop_all
       fail "pcscd did not come up with the virtual readers"
@@ -191,7 +212,9 @@ CONF
     stop_all
     fail "the pcscd started here is not the one serving $SOCKET"
   fi
-  for card in card0 card1; do
+  local cards=(card0 card1)
+  [ -z "$pinpad" ] || cards+=(card2)
+  for card in "${cards[@]}"; do
     live_pid "$card" webatm-cardsim >/dev/null || { show_logs; stop_all; fail "$card did not start"; }
   done
   watch_caller
@@ -201,7 +224,7 @@ CONF
 
 status() {
   local name program
-  for name in pcscd card0 card1; do
+  for name in pcscd card0 card1 card2; do
     program=webatm-cardsim
     [ "$name" = pcscd ] && program=pcscd
     if pid=$(live_pid "$name" "$program"); then echo "$name: running (pid $pid)"; else echo "$name: stopped"; fi
