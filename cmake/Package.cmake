@@ -57,12 +57,26 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr")
 
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 set(WEBATM_PACKAGE_HOST_DIR ${CMAKE_INSTALL_PREFIX}/${WEBATM_HOST_INSTALL_DIR})
+# The extension offered to the browsers (cmake/ExtensionOffer.cmake):
+# Firefox's policy entry names the signed add-on the package holds, else the
+# store's; the maintainer scripts merge it with jq, made for JSON and small,
+# where nothing the package needs already reads JSON.
+set(WEBATM_FIREFOX_INSTALL_URL "${WEBATM_FIREFOX_EXTENSION_URL}")
+if(WEBATM_FIREFOX_XPI_NAME)
+  set(WEBATM_FIREFOX_INSTALL_URL "file://${WEBATM_PACKAGE_HOST_DIR}/extension/${WEBATM_FIREFOX_XPI_NAME}")
+endif()
+if(WEBATM_FIREFOX_INSTALL_URL)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", jq")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/prerm.in ${package_dir}/prerm @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/postinst.in ${package_dir}/postinst @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/postrm.in ${package_dir}/postrm @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(WRITE ${package_dir}/conffiles "/etc/chromium/native-messaging-hosts/${WEBATM_NATIVE_HOST_NAME}.json\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_dir}/postinst ${package_dir}/postrm ${package_dir}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_dir}/postinst ${package_dir}/prerm ${package_dir}/postrm
+    ${package_dir}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The package's own documents: copyright and changelog (gzip -9n, as Debian

@@ -109,3 +109,7 @@ if(WEBATM_DEV_SETTINGS)
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/webatm/settings.h @ONLY)
+
+# The extension the install offers the browsers, packed and signed with the
+# bank's extension key, and Firefox's signed add-on.
+include(${CMAKE_CURRENT_LIST_DIR}/ExtensionOffer.cmake)

@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei openbox
   clang libclang-rt-14-dev valgrind
   iproute2 util-linux
-  chromium firefox-esr nodejs openssl lintian dpkg-dev file fakeroot
+  chromium firefox-esr nodejs openssl lintian dpkg-dev file fakeroot jq
 )
 # npm comes with some builds of nodejs and as a package of its own with
 # Debian's; only a missing npm command asks for the package.

@@ -33,10 +33,13 @@ function hostEnvironment(extra) {
 // options: { config, site: {port}, certificate, hostPath (null: no host
 //            registered), allowedExtension: {chromium, firefox} (another id
 //            in the host's manifest), extraExtensions (more unpacked
-//            extensions, Chromium), extensionDir (another build of ours), hostEnv }
+//            extensions, Chromium), extensionDir (another build of ours), hostEnv,
+//            headed (a window on $DISPLAY), offered (load none: the extensions
+//            the installed package offers, with the switches that keep them
+//            out left off), profile (a profile folder kept after close) }
 export async function launchChromium(options) {
   const { config, site, certificate } = options;
-  const profile = mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
+  const profile = options.profile ?? mkdtempSync(join(tmpdir(), 'webatm-chromium-'));
   if (options.hostPath !== null) writeManifest(join(profile, 'NativeMessagingHosts'), options, 'chromium');
   const mapped = config.siteHosts.map((host) => `MAP ${host}:443 127.0.0.1:${site.port}`).join(', ');
   const args = [
@@ -48,16 +51,19 @@ export async function launchChromium(options) {
   const browser = await puppeteer.launch({
     browser: 'chrome',
     executablePath: config.chromium,
-    headless: true,
+    headless: !options.headed,
     pipe: true,
-    enableExtensions: [join(options.extensionDir ?? config.extensionDir, 'chromium'), ...(options.extraExtensions ?? [])],
+    enableExtensions: options.offered ? true
+      : [join(options.extensionDir ?? config.extensionDir, 'chromium'), ...(options.extraExtensions ?? [])],
+    ignoreDefaultArgs: options.offered ? ['--disable-default-apps', '--enable-automation',
+                                          '--disable-component-extensions-with-background-pages'] : false,
     userDataDir: profile,
     args,
     env: hostEnvironment(options.hostEnv),
   });
   return { browser, origin: (host) => `https://${host}`, close: async () => {
     await browser.close().catch(() => {});
-    rmSync(profile, { recursive: true, force: true });
+    if (!options.profile) rmSync(profile, { recursive: true, force: true });
   } };
 }
 

@@ -39,7 +39,8 @@ export function freshCard() {
   execFileSync(wait, ['--timeout', '10', '--present', reader], { stdio: 'ignore' });
 }
 
-// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, extensionDir, hostEnv }
+// options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, extensionDir, hostEnv,
+//            launch (more options of the browser's launch, browsers.mjs) }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
@@ -52,7 +53,7 @@ export async function openBrowser(options = {}) {
   const launch = browserFamily === 'firefox' ? launchFirefox : launchChromium;
   let opened;
   try {
-    opened = await launch({ config, site, certificate, hostPath: options.hostPath,
+    opened = await launch({ ...options.launch, config, site, certificate, hostPath: options.hostPath,
       allowedExtension: options.allowedExtension, extraExtensions: options.extraExtensions,
       extensionDir: options.extensionDir,
       hostEnv: { WEBATM_PERSON: PERSON, ...(control ? { WEBATM_CARDSIM_CONTROL: control } : {}), ...options.hostEnv } });

@@ -1,0 +1,97 @@
+// The extension the installed package offers, in headed Chromium under a
+// window manager: no extension is loaded, the browser finds the package's
+// offer itself (inside offered_session.sh's private mount namespace, where
+// the package's files lie over the system's). WEBATM_OFFER_STAGE says what
+// the package did to the browser's profile (WEBATM_OFFER_PROFILE, kept
+// between the stages):
+//   installed  the extension comes in, and the async example page runs its
+//              whole session through it and the package's host, the person
+//              doing the presence checks in the host's real windows
+//   upgraded   a package of a higher version: the extension has that version
+//   removed    no package: the extension is gone
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { config, freshCard, openBrowser, reader } from './lib/setup.mjs';
+import { hostPids, waitUntil } from './lib/processes.mjs';
+import { runSession } from './lib/session.mjs';
+import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
+import { doPresenceChecks } from './lib/window_person.mjs';
+
+const stage = process.env.WEBATM_OFFER_STAGE;
+const id = process.env.WEBATM_OFFER_ID;
+const shots = process.env.WEBATM_OFFER_SHOTS;
+const packageHost = '/usr/lib/mozilla/webatm/webatm-host';
+mkdirSync(shots, { recursive: true });
+let env, openbox;
+
+before(async () => {
+  openbox = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  await waitUntil(() => {
+    try { return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).includes('window id'); } catch { return false; }
+  }, 5000);
+  freshCard();
+  env = await openBrowser({ hostPath: null, launch: { headed: true, offered: true, profile: process.env.WEBATM_OFFER_PROFILE } });
+});
+after(async () => {
+  await env?.close();
+  openbox?.kill();
+});
+
+// The offered extension's version once the browser has it, or null.
+async function extensionVersion(timeoutMs) {
+  const page = await env.browser.newPage();
+  let version = null;
+  await waitUntil(async () => {
+    try {
+      const answer = await page.goto(`chrome-extension://${id}/manifest.json`);
+      version = answer && answer.ok() ? JSON.parse(await answer.text()).version : null;
+    } catch { version = null; }
+    return version !== null;
+  }, timeoutMs);
+  await page.close();
+  return version;
+}
+
+function shot(name) {
+  execFileSync('import', ['-window', 'root', join(shots, name)]);
+}
+
+if (stage === 'installed') {
+  test('the offered extension comes in and runs the whole session with the package host', async () => {
+    assert.equal(await extensionVersion(30000), process.env.WEBATM_OFFER_VERSION, 'the offered extension did not come in');
+    const page = await env.browser.newPage();
+    await page.goto('chrome://extensions');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    shot('offered-chromium-extensions.png');
+    await page.close();
+
+    const ctl = (command) => execFileSync(process.env.WEBATM_CARDSIM_CTL, [process.env.WEBATM_E2E_CONTROL, command]);
+    const wait = (state) => execFileSync(join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait'),
+                                         ['--timeout', '10', state, reader]);
+    const card = { pull: () => { ctl('pull'); wait('--absent'); }, insert: () => { ctl('insert'); wait('--present'); } };
+    const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
+    const browserPid = env.browser.process().pid;
+    const [{ summary }, steps] = await Promise.all([
+      runSession(env.browser, url, env.lines, { timeoutMs: 120000 }),
+      doPresenceChecks({ hostPid: () => hostPids(browserPid, packageHost)[0], shots, card }),
+    ]);
+    shot('offered-chromium-session.png');
+    const transcript = env.lines.join('\n');
+    assert.equal(summary, '交易完成', `${transcript}\n${steps.join('\n')}`);
+    checkSession(env.lines, SESSION_CALLS);
+    assert.equal(steps.length, 2, steps.join('\n'));
+  });
+} else if (stage === 'upgraded') {
+  test('a package of a higher version brings the extension of that version', async () => {
+    assert.equal(await extensionVersion(30000), process.env.WEBATM_OFFER_VERSION);
+  });
+} else {
+  test('the package removed, the offered extension goes', async () => {
+    // Give the browser its start-up check before looking.
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    assert.equal(await extensionVersion(1000), null, 'the extension is still there');
+  });
+}
