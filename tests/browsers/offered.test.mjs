@@ -25,6 +25,10 @@ const id = process.env.WEBATM_OFFER_ID;
 const shots = process.env.WEBATM_OFFER_SHOTS;
 const packageHost = '/usr/lib/mozilla/webatm/webatm-host';
 mkdirSync(shots, { recursive: true });
+// The package's own settings: its allowed host, and the bank tool of its build for its MAC key.
+config.allowedHost = process.env.WEBATM_OFFER_HOST;
+config.siteHosts = [config.allowedHost];
+config.bank = process.env.WEBATM_OFFER_BANK;
 let env, openbox;
 
 before(async () => {

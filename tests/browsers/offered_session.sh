@@ -22,7 +22,7 @@ stage() {
   local name=$1 root=$2 version=$3
   echo "== $name"
   WEBATM_OFFER_STAGE=$name WEBATM_OFFER_PROFILE=$work/profile WEBATM_OFFER_ID=$CHROMIUM_ID \
-  WEBATM_OFFER_SHOTS=$shots WEBATM_OFFER_VERSION=$version \
+  WEBATM_OFFER_SHOTS=$shots WEBATM_OFFER_VERSION=$version WEBATM_OFFER_HOST=$ALLOW_HOST WEBATM_OFFER_BANK=$BANK \
   unshare -m --propagation private bash -c '
     set -e
     root=$1; shift
