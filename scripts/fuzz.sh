@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${WEBATM_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_PER_TARGET=${WEBATM_FUZZ_SECONDS:-40}
-TARGETS=(page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz)
+TARGETS=(page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz pin_pad_answers_fuzz)
 RESULTS=$ROOT/$BUILD/robustness
 FINDINGS=$ROOT/$BUILD/fuzz-findings
 

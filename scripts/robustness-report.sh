@@ -96,8 +96,9 @@ memcheck_definite=${memcheck_definite:-"definitely lost: 0 bytes in 0 blocks"}
     [site_check_fuzz]="page address: site check against an independent RFC 3986 reading (runs = addresses tried)"
     [cipher_fuzz]="cipher: any key, chain, mode and length against OpenSSL AES"
     [native_host_fuzz]="native host: any bytes on its standard input, in pieces and stalls, through the message reader and the dispatcher to the card"
+    [pin_pad_answers_fuzz]="reader: any feature list and any answer (0 to 300 bytes, any status) to the PIN pad's verifications and changes, across new card connections"
   )
-  for target in page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz; do
+  for target in page_fuzz card_answers_fuzz site_check_fuzz cipher_fuzz native_host_fuzz pin_pad_answers_fuzz; do
     line=$(grep "^$target " "$FUZZ_BUILD/robustness/fuzz.txt" 2>/dev/null || true)
     if [ -n "$line" ]; then
       outcome=$([ "$(field status "$line")" = 0 ] && echo pass || echo FAIL)
