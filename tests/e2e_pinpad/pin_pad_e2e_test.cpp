@@ -6,6 +6,10 @@
 #include <reader.h>
 #include <winscard.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -169,6 +173,20 @@ TEST_F(PadThroughPcscd, ChangeWithNewPinsThatDifferWritesNothing) {
     EXPECT_EQ(asMethod(changePinOnPad()), std::make_pair(kResultPluginError, int32_t{kErrNewPinsDiffer}));
     person_.enters("123456");
     EXPECT_EQ(asMethod(verifyPinOnPad(0x10)), std::make_pair(int64_t{0}, int32_t{0x9000}));
+}
+
+// The scripted person of the demo and the browser tests: each prompt its
+// next entry, the last one again for later prompts.
+TEST_F(PadThroughPcscd, ScriptedPersonTypesAtEachPrompt) {
+    const std::string keys = env("WEBATM_PINPAD_KEYS");
+    const char* argv[] = {WEBATM_PAD_PERSON, WEBATM_CARDSIM_CTL, keys.c_str(), "999999", "/cancel", "123456", nullptr};
+    pid_t person = 0;
+    ASSERT_EQ(posix_spawn(&person, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const std::pair<int64_t, int32_t> expected[] = {
+        {0, 0x63C2}, {kResultPluginError, kErrPinEntryCancelled}, {0, 0x9000}, {0, 0x9000}};
+    for (const auto& outcome : expected) EXPECT_EQ(asMethod(verifyPinOnPad(0x10)), outcome);
+    kill(person, SIGTERM);
+    waitpid(person, nullptr, 0);
 }
 
 }  // namespace
