@@ -123,6 +123,11 @@ TEST_F(PadThroughPcscd, VirtualReaderHasNoPad) {
     card_DisConnectCard(&ignored);
     g_card.baReaderName = "Virtual PCD 00 00";
     ASSERT_EQ(run(card_ConnectCard), 0);
+    // Its driver has no feature list; the card layer takes that as its answer.
+    unsigned char list[64];
+    DWORD length = 0;
+    EXPECT_EQ(SCardControl(g_card.hCard, CM_IOCTL_GET_FEATURE_REQUEST, nullptr, 0, list, sizeof list, &length),
+              SCARD_E_UNSUPPORTED_FEATURE);
     EXPECT_FALSE(readerHasPinPad());
     EXPECT_FALSE(readerChangesPinOnPad());
 }
