@@ -19,6 +19,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 Connection::Connection(int input, int output, HostLog& log)
     : input_(input), output_(output), log_(log), dispatcher_(log) {}
 
+Connection::~Connection() {
+    watch_.reset();
+    if (signals_ >= 0) ::close(signals_);
+}
+
 void Connection::run() {
     while (inputOpen_ && outputOpen_) {
         waitAndRead();
@@ -27,6 +32,10 @@ void Connection::run() {
 }
 
 void Connection::waitAndRead() {
+    if (watch_) {
+        serveThroughToolkit();
+        return;
+    }
     pollfd watched{input_, POLLIN, 0};
     int timeout = decoder_.midMessage() ? kStalledMessageMilliseconds : -1;
     int ready = waitForInput(watched, timeout);
@@ -35,12 +44,25 @@ void Connection::waitAndRead() {
         return;
     }
     if (ready == 0) {
-        std::vector<FrameEvent> events;
-        decoder_.abandonMessage(events);
-        std::move(events.begin(), events.end(), std::back_inserter(pending_));
+        abandonStalledMessage();
         return;
     }
     if (ready < 0 || !readOnce()) inputEnded();
+}
+
+// Each read ends the serving, so the stall time counts from the last bytes
+// as it does in waitForInput.
+void Connection::serveThroughToolkit() {
+    const bool midMessage = decoder_.midMessage();
+    inputArrived_ = false;
+    watch_->serve(midMessage ? kStalledMessageMilliseconds : -1);
+    if (midMessage && !inputArrived_ && inputOpen_) abandonStalledMessage();
+}
+
+void Connection::abandonStalledMessage() {
+    std::vector<FrameEvent> events;
+    decoder_.abandonMessage(events);
+    std::move(events.begin(), events.end(), std::back_inserter(pending_));
 }
 
 bool Connection::readOnce() {
@@ -65,7 +87,7 @@ void Connection::inputEnded() {
     log_.line(inWatch_ ? "input ended while a window was open" : "input ended");
     // A window that is open now closes, and none opens any more: the call
     // that opened it ends at once.
-    if (callRunning_) CallInputWatch::endAllWindows();
+    if (callRunning_) ToolkitInputWatch::endAllWindows();
 }
 
 void Connection::answerPending() {
@@ -96,20 +118,36 @@ void Connection::answer(const FrameEvent& event) {
 
 void Connection::callStarting() {
     callRunning_ = true;
-    // The watch serves the input while a window of the call is open.
     if (watch_) return;
+    signals_ = terminationSignalDescriptor();
     // The toolkit calls in from C: nothing may be thrown back through it.
-    watch_ = std::make_unique<CallInputWatch>(input_, [this]() noexcept {
-        inWatch_ = true;
-        try {
-            if (!readOnce()) inputEnded();
-            answerPending();
-        } catch (...) {
-            log_.line("no memory for the input during a call: ending");
-            inputEnded();
-        }
-        inWatch_ = false;
-    });
+    watch_ = std::make_unique<ToolkitInputWatch>(
+        input_, signals_, [this]() noexcept { inputReady(); }, [this]() noexcept { signalReady(); });
+}
+
+// While a call runs its window is open: what arrives is answered "busy"
+// from here. Between requests the serving ends, and run() answers it.
+void Connection::inputReady() {
+    const bool duringCall = callRunning_;
+    inWatch_ = duringCall;
+    try {
+        if (!readOnce()) inputEnded();
+        if (duringCall) answerPending();
+    } catch (...) {
+        log_.line(duringCall ? "no memory for the input during a call: ending" : "no memory for the input: ending");
+        inputEnded();
+    }
+    inWatch_ = false;
+    if (duringCall) return;
+    inputArrived_ = true;
+    watch_->stopServing();
+}
+
+void Connection::signalReady() {
+    takeTerminationSignals(signals_);
+    if (!terminationRequested()) return;
+    inputEnded();
+    if (!callRunning_) watch_->stopServing();
 }
 
 void Connection::drainDuringCall() {

@@ -4,6 +4,8 @@
 // its end before the next request is taken; while it runs (its windows
 // open), the input is still read, so a request that comes then is answered
 // "busy" after the call's answer, and the input's end is noticed at once.
+// From the first call on, the window toolkit's loop does all the waiting,
+// between requests too, so the toolkit's events are always served.
 #pragma once
 
 #include <deque>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/call_input_watch.h"
+#include "host/toolkit_input_watch.h"
 #include "host/dispatcher.h"
 #include "host/frame_decoder.h"
 #include "host/host_log.h"
@@ -24,6 +26,9 @@ inline constexpr int kStalledMessageMilliseconds = 1000;
 class Connection {
 public:
     Connection(int input, int output, HostLog& log);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     // Serves until the input ends or the output breaks.
     void run();
@@ -31,6 +36,11 @@ public:
 private:
     // Waits for input, at most the stall time while a message is half read.
     void waitAndRead();
+    void serveThroughToolkit();
+    void abandonStalledMessage();
+    // The toolkit's watches on the input and on the termination signals.
+    void inputReady();
+    void signalReady();
     // Reads once what the input holds: false at its end (or on an error).
     bool readOnce();
     void inputEnded();
@@ -48,8 +58,10 @@ private:
     Dispatcher dispatcher_;
     std::deque<FrameEvent> pending_;
     std::vector<std::string> heldAnswers_;  // sent after the running call's answer
-    std::unique_ptr<CallInputWatch> watch_;  // made at the first call
+    std::unique_ptr<ToolkitInputWatch> watch_;  // made at the first call
+    int signals_ = -1;  // the termination signals' descriptor, with the watch
     bool callRunning_ = false;
+    bool inputArrived_ = false;  // while the toolkit serves between requests
     bool inWatch_ = false;
     bool inputOpen_ = true;
     bool outputOpen_ = true;

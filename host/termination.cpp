@@ -1,6 +1,8 @@
 #include "host/termination.h"
 
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +12,7 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 sigset_t waitMask;  // the mask while waiting: the termination signals let through
+sigset_t held;      // the termination signals
 
 void onSignal(int) { requested = 1; }
 
@@ -21,7 +24,6 @@ void catchTerminationSignals() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigset_t held;
     sigemptyset(&held);
     for (int signal : kSignals) {
         sigaction(signal, &action, nullptr);
@@ -32,6 +34,13 @@ void catchTerminationSignals() {
 }
 
 bool terminationRequested() { return requested != 0; }
+
+int terminationSignalDescriptor() { return ::signalfd(-1, &held, SFD_NONBLOCK | SFD_CLOEXEC); }
+
+void takeTerminationSignals(int descriptor) {
+    signalfd_siginfo info;
+    while (::read(descriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) requested = 1;
+}
 
 int waitForInput(pollfd& watched, int timeoutMilliseconds) {
     // A signal held back since the last wait is taken here at once.

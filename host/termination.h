@@ -11,6 +11,13 @@ namespace webatm::native {
 // waitForInput, so none cuts into a card exchange or a window.
 void catchTerminationSignals();
 
+// A descriptor that is readable while such a signal is held back, for an
+// event loop that waits elsewhere than in waitForInput; -1 when none can be
+// made. takeTerminationSignals then takes them: terminationRequested()
+// becomes true.
+int terminationSignalDescriptor();
+void takeTerminationSignals(int descriptor);
+
 // Whether such a signal came.
 bool terminationRequested();
 

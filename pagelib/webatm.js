@@ -5,8 +5,9 @@
 // object; everywhere else it talks to the browser extension, which runs the
 // native host webatm-host. Both give the same 21 methods and 74 properties
 // under the same names; each method gives back a Promise of the method's
-// integer result. Property writes go out in the order they were made; a
-// property read gives the value as of the last answer from the card service.
+// integer result, one method at a time (a call or write while one runs is
+// refused 'busy'). A read gives what the card service holds, also at once
+// after a write, on both paths alike.
 //
 //   import { connect } from './webatm.js';
 //   const atm = await connect();
@@ -458,12 +459,14 @@ function hostEndedError() {
 
 // ---- The stored form of a write, from the core's own rules (WRITE_RULES).
 
+// The UTF-8 bytes of one code point.
+function utf8Bytes(codePoint) {
+  return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
 function utf8Length(text) {
   let bytes = 0;
-  for (const character of text) {
-    const c = character.codePointAt(0);
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-  }
+  for (const character of text) bytes += utf8Bytes(character.codePointAt(0));
   return bytes;
 }
 
@@ -478,7 +481,7 @@ function keptText(text, bytes) {
     let c = character.codePointAt(0);
     if (c === 0) break;
     if (c >= 0xD800 && c <= 0xDFFF) { character = '\uFFFD'; c = 0xFFFD; }
-    const length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    const length = utf8Bytes(c);
     if (used + length > bytes) break;
     used += length;
     kept += character;

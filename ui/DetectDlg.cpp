@@ -21,6 +21,9 @@ constexpr double kFontPoints = 18;
 constexpr const char* kWaitingText = "進行卡片抽拔動作前，請確認卡片已正確放置於讀卡機內！";
 constexpr const char* kLeadText = "請於倒數";
 constexpr const char* kTrailText = "秒內將晶片卡拔出，再插入讀卡機，以完成交易";
+// Not drawn on a borderless window, but a person's window list and the
+// window manager name it by this.
+constexpr const char* kWindowTitle = "晶片卡拔插確認";
 
 TextControl& addLine(Window& window, const char* name, const Rect& frame, const std::string& text) {
     TextControl& t = window.addTextControl(frame);
@@ -91,7 +94,7 @@ int DetectDlg::runModal() {
     CheckCardInsertStatus[0] = CheckCardInsert();
 
     Toolkit& kit = toolkit();
-    window = kit.createWindow({0, 0, 570, 350}, WindowStyle::Borderless, "");
+    window = kit.createWindow({0, 0, 570, 350}, WindowStyle::Borderless, kWindowTitle);
     if (!window) {
         traceWindow(kCountdownWindow, kCountdownCannotOpen);
         return kCountdownCannotOpen;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace webatm::ui {
@@ -50,6 +51,21 @@ bool serveReadyInput(int timeoutMs) {
         if (fds[i].revents != 0 && stillWatched(now[i])) now[i]->onReady();
     }
     return true;
+}
+
+void PolledInputToolkit::serveEvents(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    stopped_ = false;
+    while (!stopped_ && !ending_) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return;
+            wait = static_cast<int>(left);
+        }
+        if (!serveReadyInput(wait)) return;
+    }
 }
 
 }  // namespace webatm::ui

@@ -25,11 +25,7 @@ public:
     std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) override {
         return createPolledInputWatch(fd, std::move(onReadableOrHangup));
     }
-    void serveEvents() override {
-        stopped_ = false;
-        while (!stopped_ && !ending_ && serveReadyInput(-1)) {
-        }
-    }
+    void serveEvents(int timeoutMs) override;
     void stopServing() override { stopped_ = true; }
     void abortAllModalRuns() override { ending_ = true; }
 

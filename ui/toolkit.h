@@ -109,7 +109,7 @@ public:
 
 // Raised whenever this interface changes: a module built for another
 // version is not used.
-inline constexpr unsigned kToolkitInterfaceVersion = 1;
+inline constexpr unsigned kToolkitInterfaceVersion = 2;
 
 class Toolkit {
 public:
@@ -138,9 +138,11 @@ public:
     // (a second request arriving while the first one runs); it must read
     // what is there, or end the watch, or it is called again at once.
     virtual std::unique_ptr<InputWatch> watchInput(int fd, std::function<void()> onReadableOrHangup) = 0;
-    // The idle state between windows: serves the input watches until
-    // stopServing (or abortAllModalRuns) is called, also from a handler.
-    virtual void serveEvents() = 0;
+    // The idle state between windows: serves the input watches (and the
+    // toolkit's own events, so a window just closed leaves the screen) until
+    // stopServing (or abortAllModalRuns) is called, also from a handler, or
+    // timeoutMs has passed (-1: without limit).
+    virtual void serveEvents(int timeoutMs) = 0;
     virtual void stopServing() = 0;
     // For a process that is ending (its input closed in the middle of a
     // window): ends every running modal run as abortModal would, every open

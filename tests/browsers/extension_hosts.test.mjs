@@ -8,20 +8,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { config, family, freshCard, openBrowser } from './lib/setup.mjs';
 import { hostPids } from './lib/processes.mjs';
-import { connectIn, openProbe } from './lib/probe.mjs';
+import { connectWithin, openProbe } from './lib/probe.mjs';
 
 const SETTLE_MS = 10000;
 
-// connect() in a fresh tab of the bank's page, bounded: a promise that has
-// not settled by then is an outcome of its own.
+// connect() in a fresh tab of the bank's page, bounded.
 async function connectOnce(env, host) {
   const page = await openProbe(env.browser, env.url(host, '/test/probe.html'));
-  let timer;
-  const pending = new Promise((resolve) => { timer = setTimeout(() => resolve({ pending: true }), SETTLE_MS); });
-  const started = performance.now();
-  const outcome = await Promise.race([connectIn(page), pending]);
-  clearTimeout(timer);
-  return { page, outcome: { ...outcome, ms: performance.now() - started } };
+  return { page, outcome: await connectWithin(page, SETTLE_MS) };
 }
 
 // Our extension built with another list of allowed hosts in its worker

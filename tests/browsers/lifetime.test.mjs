@@ -1,7 +1,7 @@
 // One native host per tab: closing the tab ends it, two tabs keep separate
 // state, and a host that dies in the middle of a call makes that call's
 // promise reject with the error, after which the next call works on a new
-// host.
+// host; one that dies while idle is told to the next call.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForTests, cardPid, config, reader } from './lib/setup.mjs';
@@ -85,5 +85,23 @@ test('the host killed in the middle of a call: the call rejects, the next one wo
   const [next] = hosts();
   assert.ok(next && next !== pid, 'a new host serves the next call');
   assert.deepEqual(await readAccounts(page), [0, 0, 0, 0]);
+  await closeTabs(page);
+});
+
+test('the host killed while idle: hostended fires, the next call rejects host-ended, the one after works on a new host', async () => {
+  const page = await bankTab();
+  assert.equal(await page.evaluate(() => atm.ConnectReader()), 0);
+  await page.evaluate(() => {
+    window.ended = new Promise((resolve) => atm.addEventListener('hostended', () => resolve('hostended')));
+  });
+  const [pid] = hosts();
+  process.kill(pid, 'SIGKILL');
+  assert.equal(await page.evaluate(() => window.ended), 'hostended');
+  const outcome = await page.evaluate(() => atm.ListReaders().then(
+    (result) => ({ resolved: result }), (error) => ({ rejected: error.code })));
+  assert.deepEqual(outcome, { rejected: 'host-ended' }, 'a call ran on a fresh host unnoticed');
+  assert.equal(await page.evaluate(() => atm.ConnectReader()), 0);
+  const [next] = hosts();
+  assert.ok(next && next !== pid, 'a new host serves the call after');
   await closeTabs(page);
 });

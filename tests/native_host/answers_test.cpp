@@ -1,8 +1,14 @@
 // The answers as the extension reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "host/answers.h"
 
@@ -37,12 +43,35 @@ TEST(Answers, TextThatIsNoUtf8GoesOutAsReplacementCharacters) {
     EXPECT_EQ(parsed["value"], "A\xef\xbf\xbd" "B");
 }
 
-TEST(Answers, EveryErrorCodeHasItsOwnWireName) {
-    std::set<std::string_view> seen;
-    for (const ErrorCodeName& entry : errorCodeNames()) {
-        EXPECT_EQ(wireName(entry.code), entry.name);
-        EXPECT_TRUE(seen.insert(entry.name).second) << entry.name;
+// The codes of the error table in docs/native-messaging.md, in its order.
+std::vector<std::string> documentedErrorCodes() {
+    std::ifstream file(WEBATM_PROTOCOL_DOC);
+    std::string line;
+    while (std::getline(file, line) && line != "| code | when | example answer |") {}
+    std::getline(file, line);  // the rule under the heading
+    std::vector<std::string> codes;
+    const std::regex row(R"(^\| `([a-z0-9-]+)` \|)");
+    std::smatch match;
+    while (std::getline(file, line) && std::regex_search(line, match, row)) codes.push_back(match[1]);
+    return codes;
+}
+
+TEST(Answers, EveryErrorCodeGoesOutUnderItsDocumentedName) {
+    const std::vector<std::string> documented = documentedErrorCodes();
+    ASSERT_FALSE(documented.empty()) << "no error table in " << WEBATM_PROTOCOL_DOC;
+    std::vector<std::string> listed;
+    for (const ErrorCodeName& entry : errorCodeNames()) listed.emplace_back(entry.name);
+    EXPECT_EQ(listed, documented);
+    // Every value of the type by itself, not through the list: each has
+    // one documented name, no two the same.
+    std::set<std::string> named;
+    for (int value = 0; value <= UINT8_MAX; ++value) {
+        const std::string name(wireName(static_cast<ErrorCode>(value)));
+        if (name == "internal") continue;
+        EXPECT_NE(std::find(documented.begin(), documented.end(), name), documented.end()) << name;
+        EXPECT_TRUE(named.insert(name).second) << name << " names two codes";
     }
+    EXPECT_EQ(named.size(), documented.size());
 }
 
 }  // namespace

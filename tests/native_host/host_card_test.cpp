@@ -149,16 +149,16 @@ TEST_F(HostCardSession, TheSameSessionFromARefusedOriginChangesNothing) {
 TEST_F(HostCardSession, TwoHostsAtOnceKeepSeparateState) {
     auto first = page();
     auto second = page();
-    first->hello();
+    const json fresh = first->hello()["properties"];
     second->hello();
     openCard(*first);
     ASSERT_EQ(first->result("FiscListAccounts"), 0);
     first->set("Pin", kPin);
 
-    EXPECT_EQ(second->value("iNoR"), 0);
-    EXPECT_EQ(second->value("account0"), "");
-    EXPECT_EQ(second->value("Pin"), "");
-    EXPECT_EQ(second->value("hCard"), json());  // no such property: nothing of the other leaks by name
+    // Every property of the other host as a fresh host has it; the card
+    // handle is no property at all.
+    for (const auto& [name, value] : fresh.items()) EXPECT_EQ(second->value(name), value) << name;
+    EXPECT_EQ(second->value("hCard"), json());
     ASSERT_EQ(second->result("ConnectReader"), 0);
     ASSERT_EQ(second->result("ListReaders"), 0);
     second->set("Pin", "999999");
@@ -167,6 +167,13 @@ TEST_F(HostCardSession, TwoHostsAtOnceKeepSeparateState) {
     EXPECT_EQ(first->value("account0"), "0000123456789012");
     EXPECT_EQ(second->value("Pin"), "999999FFFFFFFFFF");
     EXPECT_EQ(second->value("account0"), "");
+    // The other letting its reader go leaves this host's card connection.
+    ASSERT_EQ(second->result("DisConnectReader"), 0);
+    EXPECT_EQ(first->result("FiscListAccounts"), 0);
+    EXPECT_EQ(first->mirror()["uiSW12"], 27267);  // 6A 83 after the last account: the card answered
+    // A host started now starts afresh: nothing of either stays behind.
+    auto third = page();
+    EXPECT_EQ(third->hello()["properties"], fresh);
 }
 
 TEST_F(HostCardSession, ARequestWhileACallRunsIsAnsweredBusyAfterTheCall) {

@@ -5,6 +5,8 @@
 // front and kept above; the host's input closing while it shows ends the
 // host at once (in GTK the timed-out countdown would be followed by an
 // alert that waits for a click), and the reader is free for the next host.
+// An alert closed by its button leaves the screen at once, and between
+// requests GTK's loop serves the input, a stalled message and the signals.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,11 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/harness/virtual_reader.h"
+#include "tests/native_host/framing.h"
 #include "tests/native_host/host_page.h"
 
 namespace webatm::native::test {
@@ -33,10 +38,16 @@ std::string commandOutput(const std::string& command) {
     return output;
 }
 
-// The first visible window of the process, or "" when none shows in time.
-std::string waitForWindowOf(pid_t pid) {
+std::string visibleWindowsOf(pid_t pid, const std::string& title = "") {
+    std::string name = title.empty() ? "" : " --name '^" + title + "$'";
+    return commandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + name + " 2>/dev/null");
+}
+
+// The first visible window of the process (of that title), or "" when none
+// shows in time.
+std::string waitForWindowOf(pid_t pid, const std::string& title = "") {
     for (int i = 0; i < 150; ++i) {
-        std::string id = commandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        std::string id = visibleWindowsOf(pid, title);
         if (!id.empty()) return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -74,28 +85,45 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(HostGtkWindows, TheCountdownOpensInFrontFromTheHostAndTheInputClosingEndsIt) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/ui/run_under_xvfb.sh";
-    WindowManager windowManager;
-    ASSERT_TRUE(windowManager.running()) << "openbox did not start";
-    std::string error;
-    ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
+// The real toolkit: no test backend, no scripted person.
+std::map<std::string, std::string> realWindows() { return {{"WEBATM_TOOLKIT", ""}, {"WEBATM_PERSON", ""}}; }
 
+// A transfer's inputs set and its call sent (id 100); its answer is the
+// test's to read.
+void startTransfer(HostPage& page) {
+    page.hello();
+    ASSERT_EQ(page.result("ConnectReader"), 0);
+    ASSERT_EQ(page.result("ListReaders"), 0);
+    page.set("baReaderName", e2e::cardReader().name);
+    ASSERT_EQ(page.result("ConnectCard"), 0);
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, json>>{
+             {"Pin", "123456"}, {"curAccntIndex", 1}, {"FdChkCode", "12345678"}, {"money", "100000"},
+             {"FdId", "00000001"}, {"DateTime", "20261218093000"}, {"ImprtAccnt", "0050001234567890"},
+             {"AcceptNo", "005"}, {"OptionData1", "ORDER0001"}}) {
+        page.set(name, value);
+    }
+    ASSERT_TRUE(page.host().send({{"type", "call"}, {"id", 100}, {"method", "FiscCardTransfer"}}));
+}
+
+class HostGtkWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/ui/run_under_xvfb.sh";
+        ASSERT_TRUE(windowManager_.running()) << "openbox did not start";
+        std::string error;
+        ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
+    }
+
+private:
+    WindowManager windowManager_;
+};
+
+TEST_F(HostGtkWindows, TheCountdownOpensInFrontFromTheHostAndTheInputClosingEndsIt) {
+    std::string error;
     {
-        // The real toolkit: no test backend, no scripted person.
-        HostPage page({{"WEBATM_TOOLKIT", ""}, {"WEBATM_PERSON", ""}});
-        page.hello();
-        ASSERT_EQ(page.result("ConnectReader"), 0);
-        ASSERT_EQ(page.result("ListReaders"), 0);
-        page.set("baReaderName", e2e::cardReader().name);
-        ASSERT_EQ(page.result("ConnectCard"), 0);
-        for (const auto& [name, value] : std::initializer_list<std::pair<const char*, json>>{
-                 {"Pin", "123456"}, {"curAccntIndex", 1}, {"FdChkCode", "12345678"}, {"money", "100000"},
-                 {"FdId", "00000001"}, {"DateTime", "20261218093000"}, {"ImprtAccnt", "0050001234567890"},
-                 {"AcceptNo", "005"}, {"OptionData1", "ORDER0001"}}) {
-            page.set(name, value);
-        }
-        ASSERT_TRUE(page.host().send({{"type", "call"}, {"id", 100}, {"method", "FiscCardTransfer"}}));
+        HostPage page(realWindows());
+        startTransfer(page);
+        if (HasFatalFailure()) return;
 
         std::string window = waitForWindowOf(page.host().pid());
         ASSERT_FALSE(window.empty()) << "no window of the host showed";
@@ -119,6 +147,50 @@ TEST(HostGtkWindows, TheCountdownOpensInFrontFromTheHostAndTheInputClosingEndsIt
     ASSERT_EQ(next.result("ListReaders"), 0);
     next.set("baReaderName", e2e::cardReader().name);
     EXPECT_EQ(next.result("ConnectCard"), 0);
+}
+
+TEST_F(HostGtkWindows, AnAlertLeavesTheScreenOnOkAndGtksLoopServesTheHostBetweenRequests) {
+    HostPage page(realWindows());
+    startTransfer(page);
+    if (HasFatalFailure()) return;
+    const pid_t pid = page.host().pid();
+    ASSERT_FALSE(waitForWindowOf(pid, "晶片卡拔插確認").empty()) << "no countdown";
+    // Another card comes back: the 2010 alert.
+    std::string error;
+    ASSERT_TRUE(e2e::pullCard(e2e::cardReader(), &error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // out for one of the window's one-second looks
+    ASSERT_TRUE(e2e::insertCard(e2e::cardReader(), e2e::profilePath("other.card"), &error)) << error;
+    const std::string alert = waitForWindowOf(pid, "訊息");
+    ASSERT_FALSE(alert.empty()) << "no alert";
+    // The content's place on the screen, inside the window manager's frame;
+    // the one button lies along its bottom.
+    const std::string info = commandOutput("xwininfo -id " + alert);
+    int x = 0, y = 0, width = 0, height = 0;
+    std::sscanf(info.c_str() + info.find("Absolute upper-left X:"), "Absolute upper-left X: %d", &x);
+    std::sscanf(info.c_str() + info.find("Absolute upper-left Y:"), "Absolute upper-left Y: %d", &y);
+    std::sscanf(info.c_str() + info.find("Width:"), "Width: %d", &width);
+    std::sscanf(info.c_str() + info.find("Height:"), "Height: %d", &height);
+    commandOutput("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height - 18) +
+                  " sleep 0.2 click 1");
+    std::optional<json> answer = page.host().receive(std::chrono::seconds(10));
+    ASSERT_TRUE(answer) << "the transfer did not end on OK";
+    EXPECT_EQ((*answer)["id"], 100);
+    EXPECT_EQ((*answer)["changed"].value("uiSW12", 0), 2010) << answer->dump();
+
+    // No further request comes: the alert is gone all the same.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!visibleWindowsOf(pid).empty() && std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(visibleWindowsOf(pid), "") << "a window of the host is still on screen 500 ms after its call";
+
+    // A message that stops half way is dropped after its stall time, and a
+    // signal ends the host as its input's end would.
+    ASSERT_TRUE(page.host().sendBytes(lengthPrefix(40) + "{\"type\""));
+    EXPECT_EQ(errorCode(page.host().receive(std::chrono::seconds(5)).value_or(json())), "truncated");
+    EXPECT_EQ(page.value("FdId"), "00000001");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(5)), 0);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // the hello and the site check, property reads and writes with the
 // plug-in's conversions, bad input of every kind, the order of answers, the
 // end of the input or by a signal, and the log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -36,12 +40,27 @@ TEST(HostHello, AnAllowedOriginReadsEveryPropertyARefusedOneOnlySupportUrl) {
     }
     EXPECT_EQ(answer["properties"]["InquiryTxnID"], "2500");
 
-    for (const char* origin : {"https://elsewhere.example", "https://" WEBATM_ALLOW_HOST ".elsewhere.example",
-                               "chrome-extension://abcdefghijklmnop", "", "null"}) {
-        HostPage refused;
-        json refusedAnswer = refused.hello(origin);
-        EXPECT_EQ(refusedAnswer["allowed"], false) << origin;
-        EXPECT_EQ(refusedAnswer["properties"], json({{"SupportURL", "0"}})) << origin;
+    struct Origin {
+        std::string origin;
+        bool allowed;
+    };
+    std::string inCapitals = allowedOrigin();
+    for (char& c : inCapitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const Origin origins[] = {
+        {inCapitals, true},  // the host compared without case, the scheme too
+        {"https://elsewhere.example", false},
+        {"https://" WEBATM_ALLOW_HOST ".elsewhere.example", false},
+        {"http://" WEBATM_ALLOW_HOST, false},
+        {"chrome-extension://abcdefghijklmnop", false},
+        {"", false},
+        {"null", false},
+    };
+    for (const Origin& o : origins) {
+        HostPage page;
+        json other = page.hello(o.origin);
+        EXPECT_EQ(other["allowed"], o.allowed) << o.origin;
+        if (o.allowed) EXPECT_EQ(other["properties"].size(), kPropertyCount) << o.origin;
+        else EXPECT_EQ(other["properties"], json({{"SupportURL", "0"}})) << o.origin;
     }
 }
 
@@ -163,22 +182,33 @@ std::vector<BadInput> badInputs() {
     };
 }
 
-TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
+// From the first method call on, the window toolkit's loop does the host's
+// waiting: every end and every stall must work the same before and after.
+HostPage greetedPage(bool afterCall) {
     HostPage page;
     page.hello();
-    page.set("FdId", "4321");
-    for (const BadInput& input : badInputs()) {
-        ASSERT_TRUE(page.host().sendBytes(input.bytes)) << input.what;
-        // A truncated message is dropped once it has stalled for a second.
-        std::optional<json> answer = page.host().receive(std::chrono::seconds(10));
-        ASSERT_TRUE(answer) << input.what;
-        EXPECT_EQ(errorCode(*answer), input.code) << input.what << ": " << answer->dump();
-        EXPECT_EQ((*answer)["id"], input.id) << input.what;
-        EXPECT_TRUE((*answer)["error"]["message"].is_string()) << input.what;
-        if (input.stallsTheInput) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStalledMessageMilliseconds + 500));
+    if (afterCall) page.call("GetCardStatus");
+    return page;
+}
+
+TEST(HostBadInput, EachGetsItsErrorAnswerAndTheNextRequestStillWorks) {
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        HostPage page = greetedPage(afterCall);
+        page.set("FdId", "4321");
+        for (const BadInput& input : badInputs()) {
+            ASSERT_TRUE(page.host().sendBytes(input.bytes)) << input.what;
+            // A truncated message is dropped once it has stalled for a second.
+            std::optional<json> answer = page.host().receive(std::chrono::seconds(10));
+            ASSERT_TRUE(answer) << input.what;
+            EXPECT_EQ(errorCode(*answer), input.code) << input.what << ": " << answer->dump();
+            EXPECT_EQ((*answer)["id"], input.id) << input.what;
+            EXPECT_TRUE((*answer)["error"]["message"].is_string()) << input.what;
+            if (input.stallsTheInput) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kStalledMessageMilliseconds + 500));
+            }
+            EXPECT_EQ(page.value("FdId"), "4321") << "after " << input.what;
         }
-        EXPECT_EQ(page.value("FdId"), "4321") << "after " << input.what;
     }
 }
 
@@ -208,25 +238,29 @@ TEST(HostAnswers, ComeOnePerRequestInTheOrderOfTheRequests) {
 }
 
 TEST(HostEnd, TheInputClosingEndsTheHostWithZeroAlsoWithinAMessage) {
-    for (bool halfMessage : {false, true}) {
-        HostPage page;
-        page.hello();
-        if (halfMessage) page.host().sendBytes(lengthPrefix(40) + "{\"type\"");
-        page.host().closeInput();
-        if (halfMessage) {
-            EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        for (bool halfMessage : {false, true}) {
+            HostPage page = greetedPage(afterCall);
+            if (halfMessage) page.host().sendBytes(lengthPrefix(40) + "{\"type\"");
+            page.host().closeInput();
+            if (halfMessage) {
+                EXPECT_EQ(errorCode(page.host().receive().value_or(json())), "truncated");
+            }
+            EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
         }
-        EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << "half message: " << halfMessage;
     }
 }
 
 TEST(HostEnd, ATerminationSignalEndsItAsTheInputClosingDoes) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        HostPage page;
-        page.hello();
-        ::kill(page.host().pid(), signal);
-        // 0, not death by the signal: it went the way that lets the card go.
-        EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << strsignal(signal);
+    for (bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after a method call" : "before any call");
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            HostPage page = greetedPage(afterCall);
+            ::kill(page.host().pid(), signal);
+            // 0, not death by the signal: it went the way that lets the card go.
+            EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0) << strsignal(signal);
+        }
     }
 }
 
@@ -237,10 +271,32 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
+// The files a process holds open for writing (not pipes, sockets or devices).
+std::vector<std::string> filesOpenForWriting(pid_t pid) {
+    std::vector<std::string> files;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.empty() || target[0] != '/' || target.rfind("/dev/", 0) == 0) continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        unsigned flags = 0;
+        while (info >> field) {
+            if (field == "flags:") info >> std::oct >> flags;
+        }
+        if ((flags & O_ACCMODE) != O_RDONLY) files.push_back(target);
+    }
+    return files;
+}
+
 TEST(HostLog, IsOffUnlessAskedForAndNeverHoldsAValue) {
     const std::string path = testing::TempDir() + "webatm-host-log-" + std::to_string(::getpid());
     std::remove(path.c_str());
     const char* secrets[] = {"918273", "918273FFFFFFFFFF"};
+    // The session, and the files the host held open for writing in it
+    // beyond those it inherited from us (ctest's log, for one).
+    const std::vector<std::string> ours = filesOpenForWriting(::getpid());
     auto session = [&](HostPage& page) {
         page.hello();
         page.set("Pin", secrets[0]);
@@ -249,17 +305,20 @@ TEST(HostLog, IsOffUnlessAskedForAndNeverHoldsAValue) {
         page.exchange({{"type", "set"}, {"name", secrets[0]}, {"value", secrets[0]}});
         page.host().sendBytes(frame(std::string(R"({"type":"set","id":99,"name":"Pin","value":)") + secrets[0] + "x}"));
         page.host().receive();
+        std::vector<std::string> written = filesOpenForWriting(page.host().pid());
+        std::erase_if(written, [&](const std::string& file) { return std::ranges::find(ours, file) != ours.end(); });
         page.host().closeInput();
         EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0);
+        return written;
     };
     {
-        HostPage page;  // WEBATM_HOST_LOG unset
-        session(page);
-        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        HostPage page({{"WEBATM_HOST_LOG", std::string()}});  // unset
+        EXPECT_EQ(session(page), std::vector<std::string>{});
     }
     {
         HostPage page({{"WEBATM_HOST_LOG", path}});
-        session(page);
+        const std::vector<std::string> written = session(page);
+        EXPECT_EQ(written, std::vector<std::string>{std::filesystem::weakly_canonical(path).string()});
     }
     std::string log = fileText(path);
     EXPECT_NE(log.find("set Pin"), std::string::npos) << log;

@@ -129,12 +129,36 @@ TEST_F(InstanceCallbacks, DrawingStreamsAndEventsHaveFixedAnswers) {
     EXPECT_EQ(f.writeready(instance, &stream), 0x0FFFFFFF);
     EXPECT_EQ(f.write(instance, &stream, 0, 4096, data), 4096);
     EXPECT_EQ(f.destroystream(instance, &stream, NPRES_DONE), NPERR_NO_ERROR);
-    f.asfile(instance, &stream, "/nonexistent");
-    f.print(instance, nullptr);
-    f.urlnotify(instance, "https://other.example/", NPRES_DONE, nullptr);
     EXPECT_EQ(f.event(instance, data), 0);
     int privateMode = 1;
     EXPECT_EQ(f.setvalue(instance, NPNVprivateModeBool, &privateMode), NPERR_NO_ERROR);
+}
+
+TEST_F(InstanceCallbacks, FileStreamPrintAndURLNotifyDoNothing) {
+    auto page = open(allowedPage());
+    ASSERT_TRUE(page);
+    const NPPluginFuncs& f = browser_->pluginFunctions();
+    NPP instance = page->instance();
+    NPStream stream;
+    NPPrint print;
+    std::memset(&stream, 0xEE, sizeof(stream));
+    std::memset(&print, 0xEE, sizeof(print));
+    int notifyData = 7;
+    page->set("money", Value("1000"));
+    const std::optional<Value> money = page->get("money");
+    const std::size_t pcscCalls = pcscdouble::calls().size();
+
+    f.asfile(instance, &stream, "/nonexistent");
+    f.print(instance, &print);
+    f.print(instance, nullptr);
+    f.urlnotify(instance, "https://other.example/", NPRES_DONE, &notifyData);
+
+    EXPECT_TRUE(untouched(&stream, sizeof(stream)));
+    EXPECT_TRUE(untouched(&print, sizeof(print)));
+    EXPECT_EQ(notifyData, 7);
+    EXPECT_EQ(pcscdouble::calls().size(), pcscCalls) << pcscdouble::trace();
+    EXPECT_EQ(page->get("money"), money);
+    EXPECT_EQ(page->get("TransferTxnID"), Value("2523"));
 }
 
 TEST_F(InstanceCallbacks, ScriptableObjectIsTheSameWithOneMoreReferenceEachTime) {

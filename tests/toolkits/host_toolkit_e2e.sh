@@ -109,7 +109,7 @@ check_front() {
 
 shot() { import -window root "$out/$mode-$1.png"; }
 
-countdown=$(wait_window '^$') || fail "the countdown window did not show"
+countdown=$(wait_window '^晶片卡拔插確認$') || fail "the countdown window did not show"
 say "countdown window $(hex "$countdown")"
 check_process
 check_front countdown "$countdown"

@@ -20,6 +20,13 @@ run() {
     echo "FAIL: $method ($query):"; echo "$out"; status=1
   fi
   if grep -q 'libgtk' <<<"$out"; then echo "FAIL: GTK was mentioned: $out"; status=1; fi
+  # The card itself: the messages it signed since it was put in.
+  signed=$("$WEBATM_CARDSIM_CTL" "$WEBATM_E2E_CONTROL" messages)
+  if [ "$signed" = ok ]; then
+    echo "ok: $method ($query): the card signed nothing"
+  else
+    echo "FAIL: $method ($query): the card signed: $signed"; status=1
+  fi
 }
 run "" FiscCardTransfer
 run "?purchase=1" FiscCardExpense

@@ -126,16 +126,22 @@ TEST_P(PullAndReinsertTest, ExemptReaderSkipsTheCountdown) {
 // they are.
 TEST_P(PullAndReinsertTest, FailedCheckStopsTheTransaction) {
     struct Outcome {
+        const char* what;
         std::vector<ui::headless::CardStep> steps;
         int32_t sw12;
+        bool readerCannotBeAsked = false;
     };
     const Outcome outcomes[] = {
-        {{}, kErrAbandoned},                                                     // never pulled
-        {{{2, CardMove::Pull, {}}}, kErrAbandoned},                              // pulled, left out
-        {{{2, CardMove::Pull, {}}, {4, CardMove::InsertOther, "other"}}, kPullPlugWrongCard},
+        {"never pulled", {}, kErrAbandoned},
+        {"pulled, left out", {{2, CardMove::Pull, {}}}, kErrAbandoned},
+        {"another card put back", {{2, CardMove::Pull, {}}, {4, CardMove::InsertOther, "other"}}, kPullPlugWrongCard},
+        {"the card put back refuses the PIN", {{2, CardMove::Pull, {}}, {4, CardMove::InsertOther, "wrong-pin"}},
+         kPullPlugPinRefused},
+        {"the reader cannot be asked", {}, kPullPlugWatchFailed, true},
     };
     for (const Outcome& outcome : outcomes) {
-        SCOPED_TRACE(outcome.sw12);
+        SCOPED_TRACE(outcome.what);
+        if (outcome.readerCannotBeAsked) pcscdouble::failCall("SCardGetStatusChange", 1, SCARD_E_NO_SERVICE);
         person().addCountdownScript(outcome.steps);
         personConfirms();
         EXPECT_EQ(run(GetParam().operation), kResultPluginError);

@@ -199,6 +199,7 @@ TEST_F(CountdownTest, CardPresentShowsLayoutAOnTheWhitePanel) {
     const auto& w = person().windows().back();
     EXPECT_EQ(w.name, headless::kCountdownWindow);
     EXPECT_EQ(w.style, WindowStyle::Borderless);
+    EXPECT_EQ(w.title, "晶片卡拔插確認");  // not drawn, but the window list names it
     EXPECT_EQ(w.contentRect, (Rect{0, 0, 570, 350}));
     const headless::Snapshot& first = w.snapshots.front();
     ASSERT_EQ(first.size(), 4u);

@@ -332,7 +332,7 @@ TEST_F(GtkWindowsTest, InputIsServedInsideTheWindowItsHandlerOpened) {
         }
     });
     ASSERT_EQ(write(fds[1], "1", 1), 1);
-    kit->serveEvents();
+    kit->serveEvents(-1);
     EXPECT_EQ(seen, (std::vector<char>{'1', '2'}));
     watch.reset();
     close(fds[0]);

@@ -82,9 +82,9 @@ TEST_F(InputWatchTest, IdleLoopServesInputUntilStopped) {
         if (seen.size() >= 3) kit->stopServing();
     });
     input.put("abcd");
-    kit->serveEvents();
+    kit->serveEvents(-1);
     EXPECT_EQ(seen, (std::vector<char>{'a', 'b', 'c'}));
-    kit->serveEvents();  // "d" is still there
+    kit->serveEvents(-1);  // "d" is still there
     EXPECT_EQ(seen.size(), 4u);
 }
 
@@ -105,7 +105,7 @@ TEST_F(InputWatchTest, HandlerIsServedAgainInsideTheWindowItOpened) {
         if (depth == 0) kit->stopServing();
     });
     input.put("1");
-    kit->serveEvents();
+    kit->serveEvents(-1);
     EXPECT_EQ(depths, (std::vector<int>{1, 2}));
 }
 
@@ -114,7 +114,7 @@ TEST_F(InputWatchTest, EndedWatchIsNoLongerServed) {
     auto watch = kit->watchInput(input.read, [&] { ++calls; });
     watch.reset();
     input.put("x");
-    kit->serveEvents();  // no watch left: returns at once
+    kit->serveEvents(-1);  // no watch left: returns at once
     EXPECT_EQ(calls, 0);
 }
 

@@ -135,16 +135,19 @@ TEST_F(PullPlugTest, SameCardBackWithTheSamePinPasses) {
 
 TEST_F(PullPlugTest, ReleasesTheCardAsThePageChose) {
     g_card.iDisConnectType = SCARD_UNPOWER_CARD;
+    const std::size_t callsBefore = pcscdouble::calls().size();
     check(backAt6());
     EXPECT_EQ(pcscdouble::callsOf("SCardDisconnect").size(), 1u);
     EXPECT_EQ(pcscdouble::lastArguments().disconnectDisposition, static_cast<unsigned long>(SCARD_UNPOWER_CARD));
-    const auto calls = pcscdouble::calls();
-    std::vector<std::string> order;
-    for (const auto& c : calls) order.push_back(c.function);
     // The release comes before the first presence query of the window.
-    auto disconnect = std::find(order.begin(), order.end(), "SCardDisconnect");
-    auto query = std::find(disconnect, order.end(), "SCardGetStatusChange");
-    EXPECT_NE(query, order.end());
+    std::vector<std::string> order;
+    for (const auto& c : pcscdouble::calls()) order.push_back(c.function);
+    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(callsBefore));
+    auto indexOf = [&](const char* function) { return std::find(order.begin(), order.end(), function) - order.begin(); };
+    const auto disconnect = indexOf("SCardDisconnect");
+    const auto query = indexOf("SCardGetStatusChange");
+    ASSERT_LT(query, std::ssize(order)) << "no presence query";
+    EXPECT_LT(disconnect, query) << "the check's calls: " << ::testing::PrintToString(order);
 }
 
 TEST_F(PullPlugTest, EachFailureIsShownAndReturned) {

@@ -81,6 +81,44 @@ public:
 
 gboolean refuseClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
 
+// A window of ours that gets iconified anyway (a window manager may honour
+// a program's request to minimise what offers no minimise control) is
+// shown again at once: under a plain window manager nothing would bring it
+// back, and its call would wait for ever.
+gboolean refuseIconify(GtkWidget* window, GdkEventWindowState* event, gpointer) {
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+        gtk_window_deiconify(GTK_WINDOW(window));
+        bringToFront(window);
+    }
+    return FALSE;
+}
+
+// Our windows and alerts cannot be lost behind or under others: kept above
+// and never left iconified.
+void keepInSight(GtkWidget* window) {
+    gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(refuseIconify), nullptr);
+}
+
+// No close, minimise or resize control from the window manager either
+// (GTK's own settings are only hints); a title bar only, or nothing. Set
+// between realizing and mapping: GTK writes its own when it realizes the
+// window, and a window manager reads them when it takes the window on.
+void refuseWindowControls(GtkWidget* window, bool titled) {
+    gtk_widget_realize(window);
+    GdkWindow* native = gtk_widget_get_window(window);
+    if (!native) return;
+    gdk_window_set_functions(native, GDK_FUNC_MOVE);
+    if (titled) gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
+}
+
+// Sent at once: the browser's loop (or the host's idle loop) may not run
+// again for a while, and the window would stay on screen until it did.
+void destroyAndFlush(GtkWidget* window) {
+    gtk_widget_destroy(window);
+    gdk_display_flush(gdk_display_get_default());
+}
+
 class GtkWindowImpl : public Window {
 public:
     GtkWindowImpl(const Rect& content, WindowStyle style, const std::string& title)
@@ -92,6 +130,7 @@ public:
         gtk_window_set_deletable(GTK_WINDOW(window_), FALSE);
         gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
         g_signal_connect(window_, "delete-event", G_CALLBACK(refuseClose), nullptr);
+        keepInSight(window_);
         borderless_ = style == WindowStyle::Borderless;
         if (borderless_) {
             gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
@@ -105,9 +144,8 @@ public:
         g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkWindowImpl::moved), this);
     }
     ~GtkWindowImpl() override {
-        gtk_widget_destroy(window_);
+        destroyAndFlush(window_);
         g_object_unref(window_);
-        gdk_display_flush(gdk_display_get_default());
     }
 
     void setName(const std::string& name) override { gtk_widget_set_name(window_, name.c_str()); }
@@ -140,17 +178,7 @@ public:
 
     GtkWidget* widget() const { return window_; }
 
-    // No close, minimise or resize control from the window manager either
-    // (GTK's own settings are only hints); a title bar only, or nothing.
-    // Set once the window is mapped: GTK writes its own when it maps it.
-    void refuseWindowControls() {
-        GdkWindow* native = gtk_widget_get_window(window_);
-        if (!native) return;
-        gdk_window_set_functions(native, GDK_FUNC_MOVE);
-        if (!borderless_) {
-            gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
-        }
-    }
+    void refuseWindowControls() { gtk::refuseWindowControls(window_, !borderless_); }
 
     // A borderless window is cut to its controls: nothing of it is seen or
     // catches a click where it shows no control, also on a screen without a
@@ -245,8 +273,8 @@ public:
         if (!window.endRequested && !ending_) {
             gtk_window_set_modal(GTK_WINDOW(window.widget()), TRUE);
             window.shapeToControls();
-            gtk_widget_show_all(window.widget());
             window.refuseWindowControls();
+            gtk_widget_show_all(window.widget());
             bringToFront(window.widget());
             window.loop = g_main_loop_new(nullptr, FALSE);
             runLoop(window.loop);
@@ -277,13 +305,15 @@ public:
         gtk_widget_set_name(dialog, "alert");
         gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
-        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+        g_signal_connect(dialog, "delete-event", G_CALLBACK(refuseClose), nullptr);
+        keepInSight(dialog);
+        refuseWindowControls(dialog, true);
         gtk_widget_show_all(dialog);
         bringToFront(dialog);
         alerts_.push_back(dialog);
         gtk_dialog_run(GTK_DIALOG(dialog));
         std::erase(alerts_, dialog);
-        gtk_widget_destroy(dialog);
+        destroyAndFlush(dialog);
     }
 
     void sleepSeconds(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
@@ -292,13 +322,17 @@ public:
         return createInputWatch(fd, std::move(onReadableOrHangup));
     }
 
-    void serveEvents() override {
+    void serveEvents(int timeoutMs) override {
         if (ending_) return;
-        GMainLoop* idle = g_main_loop_new(nullptr, FALSE);
-        idleLoops_.push_back(idle);
-        runLoop(idle);
-        std::erase(idleLoops_, idle);
-        g_main_loop_unref(idle);
+        IdleRun run{g_main_loop_new(nullptr, FALSE)};
+        idleLoops_.push_back(run.loop);
+        guint limit = timeoutMs < 0 ? 0
+                                    : g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeoutMs),
+                                                         &GtkToolkit::timeUp, &run, nullptr);
+        runLoop(run.loop);
+        if (limit != 0 && !run.timeUp) g_source_remove(limit);
+        std::erase(idleLoops_, run.loop);
+        g_main_loop_unref(run.loop);
     }
     void stopServing() override {
         for (GMainLoop* idle : idleLoops_) g_main_loop_quit(idle);
@@ -311,6 +345,17 @@ public:
     }
 
 private:
+    struct IdleRun {
+        GMainLoop* loop;
+        bool timeUp = false;
+    };
+    static gboolean timeUp(gpointer data) {
+        auto* run = static_cast<IdleRun*>(data);
+        run->timeUp = true;
+        g_main_loop_quit(run->loop);
+        return G_SOURCE_REMOVE;
+    }
+
     // Every loop running now, innermost last, so all can be ended at once.
     void runLoop(GMainLoop* loop) {
         runningLoops_.push_back(loop);

@@ -18,3 +18,14 @@ export function connectIn(frame) {
     }
   });
 }
+
+// connectIn, bounded: an outcome with the time it took, or { pending: true }
+// when connect() had not settled after `ms`.
+export async function connectWithin(frame, ms) {
+  let timer;
+  const pending = new Promise((resolve) => { timer = setTimeout(() => resolve({ pending: true }), ms); });
+  const started = performance.now();
+  const outcome = await Promise.race([connectIn(frame), pending]);
+  clearTimeout(timer);
+  return { ...outcome, ms: performance.now() - started };
+}
