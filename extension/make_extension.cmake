@@ -1,7 +1,7 @@
 # Makes the extension for one browser family from the one description
 # manifest.json.in: its "both" members with those of the family's own
 # section, the build settings filled in, and the sources and config.js beside it.
-#   cmake -DFAMILY=chromium|firefox -DSOURCE_DIR=dir -DOUT=dir -DVARIABLES=file -P make_extension.cmake
+#   cmake -DFAMILY=chromium|firefox -DSOURCE_DIR=dir -DICONS=dir -DOUT=dir -DVARIABLES=file -P make_extension.cmake
 # VARIABLES holds the settings as "set(NAME VALUE)" lines.
 include(${VARIABLES})
 # A URL's host name is always lower case, and the browsers compare the
@@ -32,3 +32,8 @@ file(MAKE_DIRECTORY ${OUT})
 file(WRITE ${OUT}/manifest.json "${manifest}\n")
 configure_file(${SOURCE_DIR}/config.js.in ${OUT}/config.js @ONLY)
 file(COPY ${SOURCE_DIR}/background.js ${SOURCE_DIR}/content.js DESTINATION ${OUT})
+# The extension's own page, and the icons the build made.
+file(GLOB page_files ${SOURCE_DIR}/page/*)
+file(COPY ${page_files} DESTINATION ${OUT})
+file(GLOB icon_files ${ICONS}/icon-*.png)
+file(COPY ${icon_files} DESTINATION ${OUT}/icons)

@@ -76,11 +76,13 @@ export async function launchFirefox(options) {
     executablePath: config.firefox,
     headless: true,
     acceptInsecureCerts: true,
+    args: options.firefoxArgs ?? [],
     extraPrefsFirefox: {
       // The test hosts resolve to this machine.
       'network.dns.localDomains': config.siteHosts.join(','),
       'extensions.webextensions.restrictedDomains': '',
       'xpinstall.signatures.required': false,
+      ...options.firefoxPrefs,
     },
     env: hostEnvironment({ HOME: home, ...options.hostEnv }),
   });
