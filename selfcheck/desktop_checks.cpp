@@ -1,6 +1,10 @@
 // The windows: a display they can open on, and the font of their texts.
 #include <fontconfig/fontconfig.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "selfcheck/checks.h"
@@ -22,6 +26,37 @@ std::string displayName() {
 
 // A configuration of its own, let go afterwards: nothing of fontconfig
 // stays behind in the process.
+constexpr int kDisplayPatienceMs = 5000;
+
+// Whether the windows' toolkit starts on the display, tried in a child
+// process: this process keeps its own toolkit untouched, and a display that
+// never answers (an X server that hangs) is a finding, not a hang.
+bool toolkitStartsInChild() {
+    int result[2];
+    if (::pipe(result) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(result[0]);
+        ::close(result[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(result[0]);
+        ui::toolkit();
+        const char started = ui::activeBackend() == ui::Backend::Gtk ? 'y' : 'n';
+        (void)!::write(result[1], &started, 1);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    pollfd answer{result[0], POLLIN, 0};
+    char started = 'n';
+    const bool answered = ::poll(&answer, 1, kDisplayPatienceMs) > 0 && ::read(result[0], &started, 1) == 1;
+    ::close(result[0]);
+    if (!answered) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return answered && started == 'y';
+}
+
 bool familyInstalled(const char* family) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return false;
@@ -44,9 +79,7 @@ void checkDisplay(const CheckSettings&, Report& report) {
         report.lines.push_back({Finding::DisplayNone, "", ""});
         return;
     }
-    // The toolkit the windows will use, chosen as a method would choose it.
-    ui::toolkit();
-    const bool opens = ui::activeBackend() == ui::Backend::Gtk;
+    const bool opens = toolkitStartsInChild();
     report.lines.push_back({opens ? Finding::DisplayUsable : Finding::DisplayUnusable, "", display});
 }
 

@@ -7,6 +7,7 @@
 #include <winscard.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,8 +103,12 @@ protected:
         return "--manifest-dir chromium=" + (folder_ / "chromium").string() +
                " --manifest-dir firefox=" + (folder_ / "firefox").string();
     }
-    CheckRun check(const std::string& environment = "") const {
-        return runCheck("env XDG_STATE_HOME=" + (folder_ / "state").string() + " " + environment, goodManifests());
+    // Without a display but where one is asked for: the windows' line is
+    // then the same failure in every case, and no X server is needed.
+    CheckRun check(const std::string& environment = "", const std::string& display = "") const {
+        return runCheck("env XDG_STATE_HOME=" + (folder_ / "state").string() + " DISPLAY=" + display +
+                            " WAYLAND_DISPLAY= " + environment,
+                        goodManifests());
     }
 
     fs::path folder_;
@@ -112,8 +117,11 @@ protected:
 const std::string kReader0 = "Virtual PCD 00 00";
 const std::string kReader1 = "Virtual PCD 00 01";
 
+// On the private X server of the test: the one run where all is well.
 TEST_F(CheckCommand, TheCardInTheReaderIsAllWell) {
-    CheckRun run = check();
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "run under tests/ui/run_under_xvfb.sh";
+    CheckRun run = check("", display);
     expectLines(run, {{"build", webatm::selfcheck::build::kAllowedHost, "ok"},
                       {"pcscd", "", "ok"},
                       {"readers", "2", "ok"},
@@ -155,6 +163,7 @@ TEST_F(CheckCommand, EachStateOfServiceReaderAndCardHasItsLineAndFails) {
         ASSERT_TRUE(c.setUp());
         CheckRun run = check(c.environment);
         expectLines(run, c.lines);
+        expectLines(run, {{"display-none", "", "FAIL"}});
         EXPECT_EQ(run.status, 1) << run.output;
     }
 }
@@ -174,16 +183,19 @@ TEST_F(CheckCommand, ACardHeldExclusivelyByAnotherProgramIsNamed) {
 }
 
 TEST_F(CheckCommand, APcscdWithoutReadersSaysToPlugOneIn) {
-    CheckRun run = runCheck(WEBATM_WITHOUT_READERS " env", goodManifests());
+    CheckRun run = runCheck(WEBATM_WITHOUT_READERS " env DISPLAY=", goodManifests());
     if (run.status == 77) GTEST_SKIP() << "needs root for a pcscd of its own";
     expectLines(run, {{"pcscd", "", "ok"}, {"readers-none", "0x8010002E", "FAIL"}, {"card", "", ""}});
     EXPECT_EQ(run.status, 1) << run.output;
 }
 
-TEST_F(CheckCommand, NoDisplaySaysTheWindowsCannotOpen) {
-    CheckRun run = check("DISPLAY= WAYLAND_DISPLAY=");
-    expectLines(run, {{"display-none", "", "FAIL"}, {"card", kReader0, "ok"}});
-    EXPECT_EQ(run.status, 1) << run.output;
+TEST_F(CheckCommand, NoDisplayOrOneThatCannotBeOpenedSaysTheWindowsCannotOpen) {
+    CheckRun none = check();
+    expectLines(none, {{"display-none", "", "FAIL"}, {"card", kReader0, "ok"}, {"display", "", ""}});
+    EXPECT_EQ(none.status, 1) << none.output;
+    CheckRun unusable = check("", ":99999");
+    expectLines(unusable, {{"display-unusable", "DISPLAY=:99999", "FAIL"}, {"display", "", ""}});
+    EXPECT_EQ(unusable.status, 1) << unusable.output;
 }
 
 // Manifests missing, naming another extension or a host that is not there,
@@ -205,7 +217,7 @@ TEST_F(CheckCommand, ManifestsMissingOrWrongAreNamed) {
                                          {"manifest-host-missing", "/nonexistent/webatm-host", "FAIL"},
                                          {"manifest", "Microsoft Edge", "ok"},
                                          {"manifest", "Chromium", ""}};
-    CheckRun fromEnvironment = runCheck("env WEBATM_CHECK_MANIFEST_DIRS='" + entries + "'");
+    CheckRun fromEnvironment = runCheck("env DISPLAY= WEBATM_CHECK_MANIFEST_DIRS='" + entries + "'");
     expectLines(fromEnvironment, lines);
     EXPECT_EQ(fromEnvironment.status, 1) << fromEnvironment.output;
 
@@ -216,7 +228,7 @@ TEST_F(CheckCommand, ManifestsMissingOrWrongAreNamed) {
         options += " --manifest-dir " + entries.substr(start, end - start);
         start = end + 1;
     }
-    CheckRun fromOptions = runCheck("env", options);
+    CheckRun fromOptions = runCheck("env DISPLAY=", options);
     expectLines(fromOptions, lines);
     EXPECT_EQ(fromOptions.status, 1) << fromOptions.output;
 }

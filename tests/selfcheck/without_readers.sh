@@ -11,9 +11,10 @@ exec unshare --mount --propagation private bash -c '
   pcscd --foreground --config "$conf" >/dev/null 2>&1 &
   pcscd=$!
   for _ in $(seq 100); do [ -S /run/pcscd/pcscd.comm ] && break; sleep 0.05; done
-  "$@"
+  timeout 60 "$@"
   status=$?
   kill "$pcscd"
-  wait "$pcscd" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$pcscd" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pcscd" 2>/dev/null
   rm -rf "$conf"
   exit $status' without-readers "$@"
