@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "host/frame_writer.h"
+#include "host/secret_memory.h"
 #include "host/termination.h"
 
 namespace webatm::native {
@@ -74,6 +76,7 @@ bool Connection::readOnce() {
     if (n <= 0) return false;
     std::vector<FrameEvent> events;
     decoder_.feed(std::span<const char>(buffer, static_cast<std::size_t>(n)), events);
+    explicit_bzero(buffer, static_cast<std::size_t>(n));  // a request may hold a PIN
     std::move(events.begin(), events.end(), std::back_inserter(pending_));
     return true;
 }
@@ -94,12 +97,15 @@ void Connection::answerPending() {
     while (!pending_.empty() && outputOpen_) {
         FrameEvent event = std::move(pending_.front());
         pending_.pop_front();
-        if (callRunning_) {
+        if (!callRunning_) {
+            answer(event);
+        } else if (heldAnswers_.size() < kMaxHeldAnswers) {
             heldAnswers_.push_back(dispatcher_.answerWhileBusy(event).message);
         } else {
-            answer(event);
+            send(dispatcher_.answerWhileBusy(event).message);  // past the bound: at once
         }
     }
+    wipeStackBelow();
 }
 
 void Connection::answer(const FrameEvent& event) {
@@ -152,8 +158,10 @@ void Connection::signalReady() {
 
 void Connection::drainDuringCall() {
     pollfd watched{input_, POLLIN, 0};
+    // Answered as read, so a flood keeps to the bound of the held answers.
     while (inputOpen_ && ::poll(&watched, 1, 0) > 0) {
         if (!readOnce()) inputEnded();
+        answerPending();
     }
     answerPending();
 }

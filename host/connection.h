@@ -8,6 +8,7 @@
 // between requests too, so the toolkit's events are always served.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ namespace webatm::native {
 
 // A message that stops arriving in the middle is dropped after this long.
 inline constexpr int kStalledMessageMilliseconds = 1000;
+// At most this many "busy" answers wait for the running call's answer; each
+// one past them is sent at once, ahead of it, so a page that floods the host
+// while a window is open cannot make it grow (docs/native-messaging.md).
+inline constexpr std::size_t kMaxHeldAnswers = 1000;
 
 class Connection {
 public:
@@ -57,7 +62,7 @@ private:
     FrameDecoder decoder_;
     Dispatcher dispatcher_;
     std::deque<FrameEvent> pending_;
-    std::vector<std::string> heldAnswers_;  // sent after the running call's answer
+    std::vector<std::string> heldAnswers_;  // sent after the running call's answer, at most kMaxHeldAnswers
     std::unique_ptr<ToolkitInputWatch> watch_;  // made at the first call
     int signals_ = -1;  // the termination signals' descriptor, with the watch
     bool callRunning_ = false;

@@ -9,6 +9,7 @@
 #include "card/session_end.h"
 #include "host/connection.h"
 #include "host/host_log.h"
+#include "host/secret_memory.h"
 #include "host/termination.h"
 #include "selfcheck/command.h"
 
@@ -27,6 +28,8 @@ int takeProtocolOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a secret: no core dump, no other process reads it.
+    webatm::native::keepMemoryPrivate();
     // The customer's or support's command; the browsers pass no such argument.
     if (auto status = webatm::selfcheck::runCommandLine(argc, argv)) return *status;
     // A browser that went away closes the pipe: writing then fails, it does not kill.

@@ -15,12 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "host/connection.h"
 #include "tests/e2e/harness/virtual_reader.h"
 #include "tests/native_host/framing.h"
 #include "tests/native_host/host_page.h"
@@ -191,6 +193,69 @@ TEST_F(HostGtkWindows, AnAlertLeavesTheScreenOnOkAndGtksLoopServesTheHostBetween
     EXPECT_EQ(page.value("FdId"), "00000001");
     ::kill(pid, SIGTERM);
     EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(5)), 0);
+}
+
+// A line of /proc/PID/status ("VmHWM", "VmRSS") in KiB.
+long statusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// A page that floods the host with reads while the countdown is open: the
+// host answers the first kMaxHeldAnswers after the call, every later one
+// at once, and its peak memory stays within the bound docs/native-messaging.md
+// states (the flood is far larger than what the host may hold).
+TEST_F(HostGtkWindows, AFloodOfReadsDuringTheCountdownLeavesTheHostsMemoryFlat) {
+    constexpr int kFlood = 100000;
+    constexpr int kHeld = static_cast<int>(kMaxHeldAnswers);
+    constexpr long kBoundKiB = 4 * 1024;  // the stated bound on the growth
+
+    HostPage page(realWindows());
+    startTransfer(page);
+    if (HasFatalFailure()) return;
+    HostProcess& host = page.host();
+    ASSERT_FALSE(waitForWindowOf(host.pid()).empty()) << "no window of the host showed";
+    const long peakBefore = statusKiB(host.pid(), "VmHWM");
+    ASSERT_GT(peakBefore, 0);
+
+    // The answers are read as they come, while the flood is written.
+    int answered = 0, busy = 0, outOfOrder = 0;
+    std::thread reader([&] {
+        int64_t last = 100 + kHeld;
+        while (answered < kFlood - kHeld) {
+            std::optional<json> answer = host.receive(std::chrono::seconds(20));
+            if (!answer) return;
+            ++answered;
+            if (errorCode(*answer) == "busy") ++busy;
+            int64_t id = answer->value("id", int64_t{0});
+            if (id != last + 1) ++outOfOrder;
+            last = id;
+        }
+    });
+    std::string batch;
+    for (int id = 101; id <= 100 + kFlood; ++id) {
+        batch += frame(json({{"type", "get"}, {"id", id}, {"name", "uiSW12"}}).dump());
+        if (batch.size() > 60000 || id == 100 + kFlood) {
+            ASSERT_TRUE(host.sendBytes(batch));
+            batch.clear();
+        }
+    }
+    reader.join();
+    const long peakAfter = statusKiB(host.pid(), "VmHWM");
+    EXPECT_EQ(answered, kFlood - kHeld) << "the requests past the held ones are answered during the window";
+    EXPECT_EQ(busy, answered);
+    EXPECT_EQ(outOfOrder, 0) << "those past the bound in the order of their requests";
+    EXPECT_LT(peakAfter - peakBefore, kBoundKiB)
+        << "peak resident memory " << peakBefore << " KiB before the flood, " << peakAfter << " KiB after";
+    std::cout << "host peak memory: " << peakBefore << " KiB before a flood of " << kFlood << " reads, "
+              << peakAfter << " KiB after\n";
+    EXPECT_FALSE(waitForWindowOf(host.pid()).empty()) << "the countdown is still open";
+
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(std::chrono::seconds(10)), 0);
 }
 
 }  // namespace
