@@ -30,6 +30,16 @@
     return port;
   }
 
+  // A page that goes away lets the card go: Firefox keeps a page left by a
+  // link, a typed address or Back in its back-forward cache with its port
+  // open, and the host would live on, holding the card. Shown again, the
+  // page's next request opens a new port.
+  window.addEventListener('pagehide', () => {
+    if (!port) return;
+    port.disconnect();
+    port = null;
+  });
+
   window.addEventListener('message', (event) => {
     if (event.source !== window || event.origin !== location.origin) return;
     const data = event.data;

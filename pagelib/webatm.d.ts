@@ -21,7 +21,10 @@ export class WebATMError extends Error {
 
 /** The events of the card service. */
 export interface CardServiceEventMap {
-  /** The native host ended (over the extension); the next call or write rejects with 'host-ended'. */
+  /**
+   * The native host ended (over the extension); the next call or write rejects with 'host-ended'.
+   * Also when the page is left (pagehide): shown again, its next call runs on a new host, afresh.
+   */
   hostended: Event;
 }
 

@@ -679,6 +679,12 @@ class ExtensionChannel {
     return () => this.#listeners.delete(listener);
   }
 
+  // The page going away (a link, a typed address, back or forward, a
+  // reload, the tab closed); the content script closes its port then.
+  onPageHide(handler) {
+    this.#window.addEventListener('pagehide', handler);
+  }
+
   post(message) {
     this.#window.postMessage({ tag: PAGE_TAG, v: PROTOCOL, ...message }, this.#window.location.origin);
   }
@@ -727,6 +733,7 @@ class ExtensionCardService extends EventTarget {
     this.path = 'extension';
     this.#takeHello(hello);
     channel.listen((data) => this.#fromExtension(data));
+    channel.onPageHide(() => this.#pageHidden());
   }
 
   get allowed() { return this.#allowed; }
@@ -807,11 +814,14 @@ class ExtensionCardService extends EventTarget {
 
   // A new host for the page after the last one ended; the mirror starts
   // again from its hello.
+  // An opening dropped when the page was left never settles, or settles
+  // late: only the latest one counts.
   #reopen() {
     if (this.#opening) return;
     this.#state = 'opening';
-    this.#opening = openHost(this.#channel).then(
+    const opening = openHost(this.#channel).then(
       (hello) => {
+        if (this.#opening !== opening) return;
         this.#opening = null;
         if (this.#state !== 'opening') return;
         this.#takeHello(hello);
@@ -819,11 +829,26 @@ class ExtensionCardService extends EventTarget {
         this.#pump();
       },
       (error) => {
+        if (this.#opening !== opening) return;
         this.#opening = null;
         if (this.#state !== 'opening') return;
         this.#state = 'ended';
         this.#failAll(error);
       });
+    this.#opening = opening;
+  }
+
+  // The page left ends its host, so the card is free for the next page. A
+  // page shown again from the browser's back-forward cache gets a new host
+  // at its next call, its card state afresh, as after 'host-ended'; the
+  // page knows from 'hostended', so that call is not refused.
+  #pageHidden() {
+    if (this.#state !== 'open' && this.#state !== 'opening') return;
+    this.#state = 'ended';
+    this.#opening = null;
+    this.#endUnreported = false;
+    this.#failAll(new WebATMError('host-ended', 'the page was left: the card service ended'));
+    this.dispatchEvent(new Event('hostended'));
   }
 
   #fromExtension(data) {

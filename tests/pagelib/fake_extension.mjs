@@ -17,6 +17,7 @@ export async function flush() {
 
 export class FakeWindow {
   #listeners = new Set();
+  #pageHideListeners = new Set();
 
   constructor(origin = ORIGIN) {
     this.location = { origin };
@@ -24,6 +25,12 @@ export class FakeWindow {
 
   addEventListener(type, listener) {
     if (type === 'message') this.#listeners.add(listener);
+    if (type === 'pagehide') this.#pageHideListeners.add(listener);
+  }
+
+  // The page going away (into the back-forward cache, say): pagehide, at once.
+  hide() {
+    for (const listener of this.#pageHideListeners) listener({ type: 'pagehide', persisted: true });
   }
 
   postMessage(data, targetOrigin) {

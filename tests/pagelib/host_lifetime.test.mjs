@@ -94,6 +94,42 @@ test('an end while idle is told to the next write too', async () => {
   assert.equal(atm.money, '', 'the new host starts afresh');
 });
 
+// The page left (a link, Back, a reload): its host ends. Shown again from
+// the back-forward cache, its next call gets a new host: the page left it
+// itself and was told by hostended, so that call is not refused.
+test('the page left while idle: hostended fires, and shown again its next call runs on a new host', async () => {
+  const { win, atm, extension } = await connected();
+  const events = [];
+  atm.addEventListener('hostended', (event) => events.push(event.type));
+  atm.money = '1';
+  assert.equal(await atm.ConnectReader(), 0);
+  win.hide();
+  assert.deepEqual(events, ['hostended']);
+  assert.throws(() => atm.money, { code: 'host-ended' });
+  assert.equal(await atm.ConnectReader(), 0);
+  assert.equal(extension.opens, 2);
+  assert.equal(atm.money, '', 'the card state starts afresh');
+});
+
+test('the page left in a call, or while a new host opened: that call rejects, the next one gets a new host', async () => {
+  // The second open is never answered: its port went with the page.
+  const { win, atm, extension } = await connected((fake) => {
+    fake.respond = (request) => (fake.opens === 1 && request.method === 'FiscCardTransfer' ? undefined : fake.hostAnswer(request));
+    fake.open = (count) => (count === 2 ? undefined : { kind: 'opened', hello: hello() });
+  });
+  const call = atm.FiscCardTransfer();
+  await flush();
+  win.hide();
+  await assert.rejects(call, { code: 'host-ended' });
+  const opening = atm.ConnectReader();
+  await flush();
+  assert.equal(extension.opens, 2);
+  win.hide();
+  await assert.rejects(opening, { code: 'host-ended' });
+  assert.equal(await outcomeOf(atm.ConnectReader()).then((o) => o.value), 0, 'an opening dropped holds up the next');
+  assert.equal(extension.opens, 3);
+});
+
 test('close(): open requests reject, the extension is told, nothing more goes out, connect() starts anew', async () => {
   const { win, extension, atm } = await connected((fake) => { fake.respond = () => undefined; });
   const call = atm.ConnectReader();
