@@ -45,7 +45,7 @@ export async function doPresenceChecks({ hostPid, shots, card }) {
   let pid = null;
   await waitUntil(() => { pid = hostPid(); return Boolean(pid); }, 60000);
   if (!pid) throw new Error('no native host started');
-  const countdown = await windowOf(pid, /^$/, 60000);
+  const countdown = await windowOf(pid, /^晶片卡拔插確認$/, 60000);
   if (!countdown) throw new Error('the countdown window did not show');
   run('import', ['-window', 'root', join(shots, 'offered-countdown.png')]);
   card.pull();
