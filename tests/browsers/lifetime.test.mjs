@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForTests, cardPid, config, reader } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
-import { isRunning, waitUntil } from './lib/processes.mjs';
+import { isRunning, nothingHappens, waitUntil } from './lib/processes.mjs';
 
 const shared = browserForTests();
 const { hosts } = shared;
@@ -73,8 +73,8 @@ test('the host killed in the middle of a call: the call rejects, the next one wo
   try {
     await page.evaluate(() => { window.pending = atm.FiscListAccounts().then(
       (result) => ({ resolved: result }), (error) => ({ rejected: error.code, message: error.message })); });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal(await page.evaluate(() => Promise.race([window.pending, 'still running'])), 'still running');
+    await nothingHappens('the call on the stopped card settled',
+                         () => page.evaluate(() => Promise.race([window.pending, null])));
     process.kill(pid, 'SIGKILL');
     outcome = await page.evaluate(() => window.pending);
   } finally {

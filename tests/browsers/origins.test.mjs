@@ -8,14 +8,12 @@ import { test } from 'node:test';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { browserForTests, config, family, openBrowser } from './lib/setup.mjs';
-import { hostPids } from './lib/processes.mjs';
+import { hostPids, nothingHappens } from './lib/processes.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
 
 const OTHER_HOST = 'elsewhere.example';
 const shared = browserForTests();
 const { hosts } = shared;
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('a page of another host gets no card service, and what it forges reaches nothing', async () => {
   const page = await openProbe(shared.env.browser, shared.env.url(OTHER_HOST, '/test/probe.html'));
@@ -25,8 +23,7 @@ test('a page of another host gets no card service, and what it forges reaches no
   // No channel to the extension from the page itself either.
   assert.equal(await page.evaluate(() => typeof globalThis.chrome?.runtime?.sendMessage), 'undefined');
   await page.evaluate(() => window.forge(window, ['ping', 'open', 'request']));
-  await pause(500);
-  assert.deepEqual(await page.evaluate(() => window.heard), []);
+  await nothingHappens('the forged messages were answered', () => page.evaluate(() => window.heard));
   assert.deepEqual(hosts(), []);
   await page.close();
 });
@@ -49,8 +46,7 @@ test('a frame of another host inside the bank page forges into it in vain', asyn
   await frame.waitForFunction('window.probeReady === true');
   // Forged into the bank page before it has a host: none starts.
   await frame.evaluate(() => window.forge(window.parent, ['ping', 'open', 'request']));
-  await pause(500);
-  assert.deepEqual(hosts(), []);
+  await nothingHappens('a host started for the forged open', hosts);
   // With the bank page's own host running, a forged call gets no answer:
   // the bank page sees only the answers to its own requests.
   const outcome = await page.evaluate(async () => {
@@ -65,10 +61,12 @@ test('a frame of another host inside the bank page forges into it in vain', asyn
   assert.equal(outcome.allowed, true);
   assert.equal(hosts().length, 1);
   await frame.evaluate(() => window.forge(window.parent, ['request', 'open', 'request']));
-  await pause(500);
-  const heard = await page.evaluate(() => window.heardByBank);
-  assert.deepEqual(heard, [], JSON.stringify(heard));
+  await nothingHappens('the bank page heard an answer to the forged messages', () => page.evaluate(() => window.heardByBank));
+  // The host answers in order: a forged call it had taken would be answered
+  // before the bank page's own.
   assert.equal(await page.evaluate(() => window.atm.ConnectReader()), 0, 'the bank page itself is served');
+  const heard = await page.evaluate(() => window.heardByBank.filter((data) => data.answer?.id === 999));
+  assert.deepEqual(heard, [], JSON.stringify(heard));
   assert.deepEqual(await frame.evaluate(() => window.heard), []);
   await page.close();
 });

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -54,6 +55,17 @@ std::string waitForWindowOf(pid_t pid, const std::string& title = "") {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
+}
+
+// Whether the condition came to hold within the time, looked at every 50 ms.
+template <typename Condition>
+bool cameToHold(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string mappedFiles(pid_t pid) {
@@ -132,10 +144,14 @@ TEST_F(HostGtkWindows, TheCountdownOpensInFrontFromTheHostAndTheInputClosingEnds
         std::string maps = mappedFiles(page.host().pid());
         EXPECT_NE(maps.find("libwebatm-toolkit-gtk3.so"), std::string::npos);
         EXPECT_NE(maps.find("libgtk-3.so"), std::string::npos);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window manager's answer
-        EXPECT_NE(commandOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
-                  std::string::npos);
-        EXPECT_EQ(std::stoul(commandOutput("xdotool getactivewindow")), std::stoul(window)) << "not focused";
+        // The window manager answers in its own time.
+        EXPECT_TRUE(cameToHold([&] {
+            return commandOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") !=
+                   std::string::npos;
+        }, std::chrono::seconds(5))) << "not kept above after 5 s";
+        EXPECT_TRUE(cameToHold([&] {
+            return std::strtoul(commandOutput("xdotool getactivewindow").c_str(), nullptr, 10) == std::stoul(window);
+        }, std::chrono::seconds(5))) << "not focused after 5 s";
 
         page.host().closeInput();
         EXPECT_EQ(page.host().waitForExit(std::chrono::seconds(10)), 0);

@@ -14,6 +14,9 @@
 //     SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED). Otherwise it waits for
 //     a change (insertCard/removeCard/addReader/removeReader from another
 //     thread or a hook), SCardCancel, or the time-out (SCARD_E_TIMEOUT).
+//     A cancel is kept until a wait of its context sees it, also one that
+//     came before the wait began (pcsc-lite's travels on the client's
+//     socket and waits there for the wait to read it).
 //   - SCardConnect: SCARD_E_UNKNOWN_READER, SCARD_E_NO_SMARTCARD,
 //     SCARD_E_SHARING_VIOLATION (exclusive against any other connection),
 //     SCARD_E_PROTO_MISMATCH (the card speaks T=1 only).

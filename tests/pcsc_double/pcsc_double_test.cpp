@@ -103,6 +103,12 @@ TEST_F(PcscDouble, CancelAndWaitLimitEndAnInfiniteWait) {
     query(empty, INFINITE, &status);
     canceller.join();
     EXPECT_EQ(status, SCARD_E_CANCELLED);
+    // One that comes before the wait, once: it ends the next wait only.
+    ASSERT_EQ(SCardCancel(context_), SCARD_S_SUCCESS);
+    query(empty, INFINITE, &status);
+    EXPECT_EQ(status, SCARD_E_CANCELLED);
+    query(empty, 20, &status);
+    EXPECT_EQ(status, SCARD_E_TIMEOUT);
 
     pcscdouble::setWaitLimitMs(30);
     query(empty, INFINITE, &status);

@@ -334,7 +334,6 @@ PCSC_EXPORT LONG SCardGetStatusChange(SCARDCONTEXT hContext, DWORD dwTimeout, SC
             if (!s.findReader(rgReaderStates[i].szReader)) return SCARD_E_UNKNOWN_READER;
         }
         if (cReaders == 0) return SCARD_S_SUCCESS;
-        s.contexts[hContext].cancelled = false;
 
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> deadline;
@@ -345,6 +344,14 @@ PCSC_EXPORT LONG SCardGetStatusChange(SCARDCONTEXT hContext, DWORD dwTimeout, SC
         }
         for (;;) {
             if (updateRecords(s, rgReaderStates, cReaders)) return SCARD_S_SUCCESS;
+            // A cancel stays until a wait sees it, also one that came
+            // before this wait began.
+            auto context = s.contexts.find(hContext);
+            if (context == s.contexts.end()) return SCARD_E_INVALID_HANDLE;
+            if (context->second.cancelled) {
+                context->second.cancelled = false;
+                return SCARD_E_CANCELLED;
+            }
             if (deadline) {
                 if (s.changed.wait_until(lock, *deadline) == std::cv_status::timeout) {
                     if (updateRecords(s, rgReaderStates, cReaders)) return SCARD_S_SUCCESS;
@@ -352,12 +359,6 @@ PCSC_EXPORT LONG SCardGetStatusChange(SCARDCONTEXT hContext, DWORD dwTimeout, SC
                 }
             } else {
                 s.changed.wait(lock);
-            }
-            auto context = s.contexts.find(hContext);
-            if (context == s.contexts.end()) return SCARD_E_INVALID_HANDLE;
-            if (context->second.cancelled) {
-                context->second.cancelled = false;
-                return SCARD_E_CANCELLED;
             }
         }
     });

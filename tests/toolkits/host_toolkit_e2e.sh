@@ -90,17 +90,33 @@ check_process() {
   say "process holds $want and $module only"
 }
 
-check_front() {
-  local name=$1 id=$2 stacking ours theirs active
-  sleep 0.5
+# The window manager's view of the window: its place in the stacking list
+# (bottom to top) and the browser's window's, and the focused window.
+look() {
+  local id=$1
   stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
-  say "$name: stacking (bottom to top) $stacking; ours $(hex "$id"), the browser's $(hex "$ordinary")"
   ours=$(echo "$stacking" | tr ' ' '\n' | grep -nx "$(hex "$id")" | cut -d: -f1 || true)
   theirs=$(echo "$stacking" | tr ' ' '\n' | grep -nx "$(hex "$ordinary")" | cut -d: -f1 || true)
+  active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
+}
+
+# Whether the window manager has put the window in front yet: above the
+# browser's window, focused and kept above.
+in_front() {
+  look "$1"
+  [ -n "$ours" ] && [ -n "$theirs" ] && [ "$ours" -gt "$theirs" ] && [ "$((active))" -eq "$1" ] &&
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
+}
+
+check_front() {
+  local name=$1 id=$2 stacking ours theirs active
+  # The window manager answers in its own time: up to 5 s, then the checks say what is missing.
+  for _ in $(seq 1 50); do in_front "$id" && break; sleep 0.1; done
+  look "$id"
+  say "$name: stacking (bottom to top) $stacking; ours $(hex "$id"), the browser's $(hex "$ordinary")"
   [ -n "$ours" ] || fail "$name is not in the window manager's stacking list"
   [ -n "$theirs" ] || fail "the browser's window is not in the stacking list"
   [ "$ours" -gt "$theirs" ] || fail "$name is below the browser's window"
-  active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
   [ "$((active))" -eq "$id" ] || fail "$name has not the focus (active: $active)"
   xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "$name is not kept above"
   xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "$name is not a dialog"

@@ -53,3 +53,16 @@ export async function waitUntil(condition, timeoutMs) {
   }
   return null;
 }
+
+// Watches for `ms` that nothing happens: look() gives what did happen (null
+// or an empty array while nothing has). Fails at once, saying what and
+// giving what it saw.
+export async function nothingHappens(what, look, ms = 500) {
+  const start = performance.now();
+  do {
+    const seen = await look();
+    if (seen !== null && !(Array.isArray(seen) && seen.length === 0))
+      throw new Error(`${what}: ${JSON.stringify(seen)} after ${Math.round(performance.now() - start)} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  } while (performance.now() - start < ms);
+}
