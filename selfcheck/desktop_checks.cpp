@@ -42,8 +42,8 @@ bool toolkitStartsInChild() {
     }
     if (child == 0) {
         ::close(result[0]);
-        ui::toolkit();
-        const char started = ui::activeBackend() == ui::Backend::Gtk ? 'y' : 'n';
+        // The real windows' toolkit, whatever a test build would choose.
+        const char started = ui::selectBackend(ui::Backend::Gtk) == ui::Backend::Gtk ? 'y' : 'n';
         (void)!::write(result[1], &started, 1);
         ::_exit(0);
     }
