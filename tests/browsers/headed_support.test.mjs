@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { hostManifest } from './lib/browsers.mjs';
 import { waitUntil } from './lib/processes.mjs';
+import { commandReport, pastedText } from './lib/support_page.mjs';
 import { config, freshCard, openBrowser } from './lib/setup.mjs';
 
 const state = mkdtempSync(join(tmpdir(), 'webatm-headed-support-'));
@@ -24,13 +25,6 @@ let env, openbox;
 
 const run = (program, args) => execFileSync(program, args, { encoding: 'utf8' });
 
-function commandReport() {
-  try {
-    return execFileSync(config.host, ['--check'], { env: { ...process.env, ...checkEnvironment }, encoding: 'utf8' });
-  } catch (failed) {
-    return failed.stdout;
-  }
-}
 
 // The middle of the icon's blue in the screen's top band (the toolbar), or null.
 function iconOnScreen() {
@@ -90,7 +84,7 @@ test('a click on the icon opens the self-check; a click on the copy button copie
                                                  { timeout: 10000 });
   const popup = await target.asPage();
   await popup.waitForSelector('#summary.well, #summary.problems', { timeout: 20000 });
-  const report = commandReport();
+  const report = commandReport(checkEnvironment);
   assert.match(report, /All is well\./, report);
   assert.match(await popup.$eval('#summary', (summary) => summary.textContent), /一切正常/);
   assert.deepEqual(await popup.$$eval('#lines li', (items) => items.map((item) => item.dataset.key)),
@@ -105,15 +99,6 @@ test('a click on the icon opens the self-check; a click on the copy button copie
   click(copy);
   await popup.waitForSelector('#copied:not([hidden])', { timeout: 5000 });
   run('import', ['-window', 'root', join(shots, 'headed-chromium-support-copied.png')]);
-  await popup.evaluate(() => {
-    const area = document.createElement('textarea');
-    area.id = 'pasted';
-    document.body.append(area);
-    area.focus();
-  });
-  await popup.keyboard.down('Control');
-  await popup.keyboard.press('v');
-  await popup.keyboard.up('Control');
-  await popup.waitForFunction(() => document.getElementById('pasted').value.length > 0, { timeout: 5000 });
-  assert.equal(await popup.$eval('#pasted', (area) => area.value), report);
+  const pasted = await pastedText(popup);
+  assert.equal(pasted, report);
 });

@@ -3,13 +3,13 @@
 // the copy button puts that report on the clipboard, and ticking "trace the
 // next session" has the next page's session traced.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { hostManifest } from './lib/browsers.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
+import { commandReport, pastedText } from './lib/support_page.mjs';
 import { config, family, freshCard, openBrowser } from './lib/setup.mjs';
 
 const FIREFOX_UUID = '5e3c1f2a-7b4d-4c2e-9a61-0f8d2b7c4e10';
@@ -29,13 +29,6 @@ const checkEnvironment = {
 const traces = join(checkEnvironment.XDG_STATE_HOME, 'webatm', 'traces');
 let env;
 
-function commandReport() {
-  try {
-    return execFileSync(config.host, ['--check'], { env: { ...process.env, ...checkEnvironment }, encoding: 'utf8' });
-  } catch (failed) {
-    return failed.stdout;  // exit status 1: something is not well
-  }
-}
 
 async function openSupportPage() {
   const page = await env.browser.newPage();
@@ -66,7 +59,7 @@ test('the page shows the report the command gives, line by line, and keeps a scr
   const page = await openSupportPage();
   const shown = await page.$$eval('#lines li', (items) => items.map((item) => ({
     key: item.dataset.key, verdict: item.className, text: item.textContent })));
-  const printed = commandReport().split('\n').map((line) => line.match(/^\[ ?(ok|note|FAIL) ?\] ([a-z-]+): (.*)$/))
+  const printed = commandReport(checkEnvironment).split('\n').map((line) => line.match(/^\[ ?(ok|note|FAIL) ?\] ([a-z-]+): (.*)$/))
     .filter(Boolean).map(([, verdict, key, text]) => ({ key, verdict: verdict.toLowerCase(), text }));
   assert.deepEqual(shown.map(({ key, verdict }) => ({ key, verdict })),
                    printed.map(({ key, verdict }) => ({ key, verdict })));
@@ -87,19 +80,8 @@ test('the copy button puts the report on the clipboard as the command prints it'
   const page = await openSupportPage();
   await page.click('#copy');
   await page.waitForSelector('#copied:not([hidden])');
-  // Pasted as a person pastes it: into a text field, with the keys.
-  await page.evaluate(() => {
-    const area = document.createElement('textarea');
-    area.id = 'pasted';
-    document.body.append(area);
-    area.focus();
-  });
-  await page.keyboard.down('Control');
-  await page.keyboard.press('v');
-  await page.keyboard.up('Control');
-  await page.waitForFunction(() => document.getElementById('pasted').value.length > 0, { timeout: 5000 });
-  const pasted = await page.$eval('#pasted', (area) => area.value);
-  assert.equal(pasted, commandReport());
+  const pasted = await pastedText(page);
+  assert.equal(pasted, commandReport(checkEnvironment));
   await page.close();
 });
 
