@@ -10,7 +10,7 @@
 //   upgraded   a package of a higher version: the extension has that version
 //   removed    no package: the extension is gone
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -19,6 +19,7 @@ import { hostPids, waitUntil } from './lib/processes.mjs';
 import { runSession } from './lib/session.mjs';
 import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
 import { doPresenceChecks } from './lib/window_person.mjs';
+import { startWindowManager } from './lib/desktop.mjs';
 
 const stage = process.env.WEBATM_OFFER_STAGE;
 const id = process.env.WEBATM_OFFER_ID;
@@ -32,10 +33,7 @@ config.bank = process.env.WEBATM_OFFER_BANK;
 let env, openbox;
 
 before(async () => {
-  openbox = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
-  await waitUntil(() => {
-    try { return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).includes('window id'); } catch { return false; }
-  }, 5000);
+  openbox = await startWindowManager();
   freshCard();
   env = await openBrowser({ hostPath: null, launch: { headed: true, offered: true, profile: process.env.WEBATM_OFFER_PROFILE } });
 });

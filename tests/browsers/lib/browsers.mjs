@@ -74,7 +74,7 @@ export async function launchFirefox(options) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: config.firefox,
-    headless: true,
+    headless: !options.headed,
     acceptInsecureCerts: true,
     args: options.firefoxArgs ?? [],
     extraPrefsFirefox: {
