@@ -3,12 +3,11 @@
 // that our own worker refuses is told so at once instead of waiting forever.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { config, family, freshCard, openBrowser } from './lib/setup.mjs';
 import { hostPids } from './lib/processes.mjs';
 import { connectWithin, openProbe } from './lib/probe.mjs';
+import { extensionRefusing } from './lib/refusing_extension.mjs';
 
 const SETTLE_MS = 10000;
 
@@ -16,21 +15,6 @@ const SETTLE_MS = 10000;
 async function connectOnce(env, host) {
   const page = await openProbe(env.browser, env.url(host, '/test/probe.html'));
   return { page, outcome: await connectWithin(page, SETTLE_MS) };
-}
-
-// Our extension built with another list of allowed hosts in its worker
-// than its content script's pattern: the worker refuses the bank's page.
-function extensionRefusing(otherHost) {
-  const dir = mkdtempSync(join(tmpdir(), 'webatm-refusing-'));
-  for (const browserFamily of ['chromium', 'firefox']) {
-    cpSync(join(config.extensionDir, browserFamily), join(dir, browserFamily), { recursive: true });
-    const file = join(dir, browserFamily, 'config.js');
-    const source = readFileSync(file, 'utf8');
-    const changed = source.replace(`'${config.allowedHost}'`, `'${otherHost}'`);
-    assert.notEqual(changed, source, 'config.js names the allowed host');
-    writeFileSync(file, changed);
-  }
-  return dir;
 }
 
 test('the allowed host written in capitals: the bank page gets the card service', async () => {
@@ -48,7 +32,7 @@ test('the allowed host written in capitals: the bank page gets the card service'
 });
 
 test('a page our worker refuses: connect() rejects at once, naming the cause', async () => {
-  const dir = extensionRefusing('elsewhere.example');
+  const dir = extensionRefusing(config, 'elsewhere.example');
   const env = await openBrowser({ family, extensionDir: dir });
   try {
     const { outcome } = await connectOnce(env, config.allowedHost);
