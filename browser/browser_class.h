@@ -16,6 +16,7 @@ struct BrowserClassCallbacks {
     NPHasPropertyFunctionPtr hasProperty;
     NPGetPropertyFunctionPtr getProperty;
     NPSetPropertyFunctionPtr setProperty = nullptr;
+    NPInvokeDefaultFunctionPtr invokeDefault = nullptr;
 };
 
 inline NPClass browserClass(const BrowserClassCallbacks& callbacks) {
@@ -27,6 +28,7 @@ inline NPClass browserClass(const BrowserClassCallbacks& callbacks) {
     c.hasProperty = callbacks.hasProperty;
     c.getProperty = callbacks.getProperty;
     c.setProperty = callbacks.setProperty;
+    c.invokeDefault = callbacks.invokeDefault;
     return c;
 }
 

@@ -22,6 +22,8 @@ public:
     // Forgets the timer; unknown ids are ignored.
     void cancel(int id);
     bool idle() const { return due_.empty(); }
+    // When the earliest timer is due (call only when not idle).
+    Clock::time_point nextDue() const { return due_.begin()->first.first; }
     // Waits for the earliest timer and takes it off the queue; nullopt
     // when none is left.
     std::optional<int> next();

@@ -1,5 +1,6 @@
 // The per-instance services: what the browser tells an instance about its
 // page, and calls queued back onto the browser's thread.
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,7 @@ NPError answerBool(void* value, bool answer) {
 
 struct AsyncQueue {
     std::mutex mutex;
+    std::condition_variable queued;
     std::deque<std::pair<void (*)(void*), void*>> calls;
 };
 
@@ -59,8 +61,16 @@ NPError getValue(NPP instance, NPNVariable variable, void* value) {
 
 void pluginThreadAsyncCall(NPP, void (*func)(void*), void* userData) {
     if (!func) return;
-    std::lock_guard lock(asyncQueue().mutex);
-    asyncQueue().calls.emplace_back(func, userData);
+    {
+        std::lock_guard lock(asyncQueue().mutex);
+        asyncQueue().calls.emplace_back(func, userData);
+    }
+    asyncQueue().queued.notify_all();
+}
+
+bool waitForAsyncCall(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(asyncQueue().mutex);
+    return asyncQueue().queued.wait_until(lock, until, [] { return !asyncQueue().calls.empty(); });
 }
 
 std::size_t runAsyncCalls() {

@@ -198,10 +198,7 @@ std::optional<Value> ScriptBridge::toPlugin(JSValueRef value, std::string& reaso
             if (h && h->object) return Value::object(h->object);
             break;
         }
-        if (JSObjectIsFunction(ctx_, object)) {
-            reason = "a script function cannot be handed to the plug-in";
-            return std::nullopt;
-        }
+        // A function too: the plug-in may call it (NPN_InvokeDefault).
         NPObject* standIn = createScriptObject(*this, ctx_, object);
         handedOver_.insert(retainObject(standIn));  // retired when the page ends
         Value v = Value::object(standIn);

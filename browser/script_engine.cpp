@@ -290,6 +290,12 @@ void ScriptEngine::runEventLoop() {
             line(err_, "timers still pending after " + std::to_string(kMostTimerRuns) + " runs; stopped");
             return;
         }
+        // A plug-in's call from another of its threads runs when it comes,
+        // as in a browser, not only after the next timer.
+        while (waitForAsyncCall(loop_.nextDue())) {
+            runAsyncCalls();
+            if (loop_.idle()) return;
+        }
         std::optional<int> id = loop_.next();
         if (id) callPrelude("fireTimer", {JSValueMakeNumber(ctx_, *id)});
     }

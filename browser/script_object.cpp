@@ -1,6 +1,7 @@
 #include "browser/script_object.h"
 
 #include <string>
+#include <vector>
 
 #include "browser/browser_class.h"
 #include "browser/script_bridge.h"
@@ -74,7 +75,28 @@ bool setProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
     return exception == nullptr;
 }
 
-NPClass scriptObjectClass = browserClass({allocate, deallocate, hasProperty, getProperty, setProperty});
+// A function of the page called by the plug-in (NPN_InvokeDefault), as a
+// browser calls it: the arguments converted, its result given back. What
+// it throws is the page's own business, as in a browser.
+bool invokeDefault(NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+    ScriptObject* s = of(obj);
+    if (!s->object || !JSObjectIsFunction(s->ctx, s->object)) return false;
+    std::vector<JSValueRef> values;
+    for (uint32_t i = 0; i < count; ++i) values.push_back(s->bridge->toScript(Value::fromVariant(args[i])));
+    JSValueRef exception = nullptr;
+    JSValueRef v = JSObjectCallAsFunction(s->ctx, s->object, nullptr, values.size(), values.data(), &exception);
+    if (exception) return false;
+    std::string reason;
+    std::optional<Value> value = s->bridge->toPlugin(v, reason);
+    if (!value) {
+        VOID_TO_NPVARIANT(*result);
+        return true;
+    }
+    return giveVariant(*value, result);
+}
+
+NPClass scriptObjectClass =
+    browserClass({allocate, deallocate, hasProperty, getProperty, setProperty, invokeDefault});
 
 }  // namespace
 

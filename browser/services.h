@@ -5,6 +5,7 @@
 #ifndef WEBATM_HOST_SERVICES_H
 #define WEBATM_HOST_SERVICES_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,8 @@ std::string takeException();
 // Runs the calls queued by NPN_PluginThreadAsyncCall, in order; returns how
 // many ran.
 std::size_t runAsyncCalls();
+// Waits until a call is queued (true) or the time has come (false).
+bool waitForAsyncCall(std::chrono::steady_clock::time_point until);
 
 }  // namespace webatm::host
 

@@ -41,6 +41,8 @@ int32_t getStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE
     return toResult(SCardGetStatusChange(context, timeoutMs, states, count));
 }
 
+int32_t cancel(SCARDCONTEXT context) { return toResult(SCardCancel(context)); }
+
 int32_t control(SCARDHANDLE card, DWORD code, const unsigned char* in, DWORD inLength, unsigned char* out,
                 DWORD outLength, DWORD* returned) {
     return toResult(SCardControl(card, code, in, inLength, out, outLength, returned));

@@ -25,6 +25,8 @@ int32_t disconnect(SCARDHANDLE card, DWORD disposition);
 int32_t transmit(SCARDHANDLE card, DWORD protocol, const unsigned char* command, DWORD commandLength,
                  unsigned char* response, DWORD* responseLength);
 int32_t getStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE* states, DWORD count);
+// Ends a getStatusChange of that context waiting on another thread.
+int32_t cancel(SCARDCONTEXT context);
 // A reader's own function (its feature list, its PIN pad); *returned is the
 // length of the answer in out.
 int32_t control(SCARDHANDLE card, DWORD code, const unsigned char* in, DWORD inLength, unsigned char* out,

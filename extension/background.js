@@ -12,7 +12,7 @@ if (typeof WEBATM_CONFIG === 'undefined') importScripts('config.js');
 const api = globalThis.browser ?? globalThis.chrome;
 const PROTOCOL = 1;
 const HELLO_ID = 0;
-const PAGE_REQUEST_TYPES = new Set(['get', 'set', 'call']);
+const PAGE_REQUEST_TYPES = new Set(['get', 'set', 'call', 'watch']);
 
 // The origin the browser gives for the sending page: sender.origin where
 // the browser has it (Chromium), else that of sender.url (Firefox).
@@ -63,7 +63,7 @@ function hostRequest(request) {
   if (!Number.isSafeInteger(request.id) || request.id <= HELLO_ID) return null;
   const out = { type: request.type, id: request.id };
   if (request.type === 'call') out.method = request.method;
-  else out.name = request.name;
+  else if (request.type !== 'watch') out.name = request.name;
   if (request.type === 'set') out.value = request.value;
   return out;
 }
@@ -102,7 +102,7 @@ class PageRelay {
     if (!checked) {
       const id = request && Number.isSafeInteger(request.id) ? request.id : null;
       this.#page.postMessage({ kind: 'answer', answer: { type: 'error', id, ok: false,
-        error: { code: 'bad-field', message: 'the extension passes on only get, set and call requests with an id' } } });
+        error: { code: 'bad-field', message: 'the extension passes on only get, set, call and watch requests with an id' } } });
       return;
     }
     if (!this.#host || !this.#helloAnswered) {

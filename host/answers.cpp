@@ -59,6 +59,12 @@ std::string callAnswer(int64_t id, int64_t result, const PropertyValues& changed
     return text(answer);
 }
 
+std::string watchAnswer(int64_t id, bool watching) {
+    ordered_json answer = answerHead("watch", id);
+    answer["watching"] = watching;
+    return text(answer);
+}
+
 std::string errorAnswer(std::optional<int64_t> id, ErrorCode code, std::string_view message) {
     ordered_json answer{{"type", "error"}};
     answer["id"] = id ? ordered_json(*id) : ordered_json(nullptr);

@@ -17,6 +17,8 @@ std::string helloAnswer(int64_t id, bool allowed, const PropertyValues& readable
 std::string getAnswer(int64_t id, const PropertyValue& value);
 std::string setAnswer(int64_t id, const PropertyValues& changed);
 std::string callAnswer(int64_t id, int64_t result, const PropertyValues& changed);
+// watching: the watch knows every reader's state, so changes from now on come.
+std::string watchAnswer(int64_t id, bool watching);
 // id is nothing when the request had none that could be read.
 std::string errorAnswer(std::optional<int64_t> id, ErrorCode code, std::string_view message);
 

@@ -19,7 +19,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 Connection::Connection(int input, int output, HostLog& log)
-    : input_(input), output_(output), log_(log), dispatcher_(log) {}
+    : input_(input), output_(output), log_(log),
+      dispatcher_(log, [this](const std::string& event) { send(event); }) {}
 
 Connection::~Connection() {
     watch_.reset();
@@ -31,6 +32,7 @@ void Connection::run() {
         waitAndRead();
         answerPending();
     }
+    dispatcher_.endEvents();
 }
 
 void Connection::waitAndRead() {
@@ -167,6 +169,7 @@ void Connection::drainDuringCall() {
 }
 
 void Connection::send(const std::string& message) {
+    std::lock_guard lock(outputMutex_);
     if (!outputOpen_) return;
     WriteOutcome outcome = writeFrame(output_, message);
     if (outcome == WriteOutcome::TooLong) log_.line("an answer over the browser's limit was not sent");

@@ -8,9 +8,11 @@
 // between requests too, so the toolkit's events are always served.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,10 +56,12 @@ private:
     void callStarting();
     // Everything that arrived while the call ran, answered "busy".
     void drainDuringCall();
+    // The output is shared with the reader watch's thread (its events).
     void send(const std::string& message);
 
     int input_;
     int output_;
+    std::mutex outputMutex_;  // one frame at a time, and outputOpen_
     HostLog& log_;
     FrameDecoder decoder_;
     Dispatcher dispatcher_;
@@ -69,7 +73,7 @@ private:
     bool inputArrived_ = false;  // while the toolkit serves between requests
     bool inWatch_ = false;
     bool inputOpen_ = true;
-    bool outputOpen_ = true;
+    std::atomic<bool> outputOpen_ = true;  // also closed by an event's write
 };
 
 }  // namespace webatm::native

@@ -13,7 +13,8 @@ namespace webatm::native {
 
 class Dispatcher {
 public:
-    explicit Dispatcher(HostLog& log) : log_(log) {}
+    // events: where the page's card and reader events go (none: refused).
+    explicit Dispatcher(HostLog& log, MessageOutput events = {}) : log_(log), session_(std::move(events)) {}
 
     // The answer to the event. For a method call, callStarting runs first,
     // then the method, which may open windows, to its end.
@@ -21,6 +22,8 @@ public:
     // The answer to an event that came while a method ran: "busy" for a
     // request (nothing of it is done), the error for anything else.
     Answer answerWhileBusy(const FrameEvent& event);
+    // No event is written after this returns.
+    void endEvents() { session_.endEvents(); }
 
 private:
     // The same, before the support trace (when on) takes the answer.

@@ -40,9 +40,12 @@ struct TraceRequest {
     std::optional<bool> nextSession;
 };
 
+// The page's wish for card and reader events (after its hello).
+struct WatchRequest {};
+
 struct Request {
     int64_t id = 0;
-    std::variant<HelloRequest, GetRequest, SetRequest, CallRequest, CheckRequest, TraceRequest> body;
+    std::variant<HelloRequest, GetRequest, SetRequest, CallRequest, CheckRequest, TraceRequest, WatchRequest> body;
 };
 
 // A message that is no request: answered with an error and nothing else.

@@ -20,6 +20,7 @@ struct Describer {
     std::string operator()(const CallRequest& call) const { return "call " + methodName(call.method); }
     std::string operator()(const CheckRequest&) const { return "check"; }
     std::string operator()(const TraceRequest&) const { return "trace"; }
+    std::string operator()(const WatchRequest&) const { return "watch"; }
 };
 
 }  // namespace

@@ -100,7 +100,8 @@ ParsedRequest parseRequest(std::string_view body) {
     if (*type == "call") return call(*id, message);
     if (*type == "check") return Request{*id, CheckRequest{}};
     if (*type == "trace") return trace(*id, message);
-    return error(*id, ErrorCode::UnknownType, "the type must be hello, get, set, call, check or trace");
+    if (*type == "watch") return Request{*id, WatchRequest{}};
+    return error(*id, ErrorCode::UnknownType, "the type must be hello, get, set, call, check, trace or watch");
 }
 
 }  // namespace webatm::native

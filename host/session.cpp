@@ -51,6 +51,7 @@ Answer Session::answer(const Request& request) {
     if (!greeted_) return refusal(request.id, ErrorCode::NoHello, "the first request must be hello");
     if (const auto* get = std::get_if<GetRequest>(&request.body)) return this->get(request.id, *get);
     if (const auto* set = std::get_if<SetRequest>(&request.body)) return this->set(request.id, *set);
+    if (std::holds_alternative<WatchRequest>(request.body)) return watch(request.id);
     return call(request.id, std::get<CallRequest>(request.body));
 }
 
@@ -96,6 +97,13 @@ Answer Session::call(int64_t id, const CallRequest& request) {
     auto result = static_cast<int32_t>(outcome.result);
     PropertyValues changed = changedBetween(before, readableProperties(pageAllowed_));
     return {callAnswer(id, result, changed), "result " + std::to_string(result) + ", " + changedSummary(changed)};
+}
+
+Answer Session::watch(int64_t id) {
+    if (!pageAllowed_) return refusal(id, ErrorCode::Refused, "this page's origin may not watch the readers");
+    if (!canWatch_) return refusal(id, ErrorCode::Refused, "no events here");
+    bool watching = events_.start();
+    return {watchAnswer(id, watching), watching ? "watching" : "not watching yet"};
 }
 
 }  // namespace webatm::native

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/reader_events.h"
 #include "host/request.h"
 
 namespace webatm::native {
@@ -18,21 +19,30 @@ struct Answer {
 
 class Session {
 public:
+    // events: where the page's card and reader events go; without it a
+    // watch request is refused.
+    explicit Session(MessageOutput events = {}) : canWatch_(static_cast<bool>(events)), events_(std::move(events)) {}
+
     // The answer to a request that arrived while nothing else ran. A method
     // call may open windows and runs to its end before this returns.
     Answer answer(const Request& request);
 
     bool greeted() const { return greeted_; }
     bool pageAllowed() const { return pageAllowed_; }
+    // Stops the events; none is written after this returns.
+    void endEvents() { events_.stop(); }
 
 private:
     Answer hello(int64_t id, const HelloRequest& request);
     Answer get(int64_t id, const GetRequest& request) const;
     Answer set(int64_t id, const SetRequest& request);
     Answer call(int64_t id, const CallRequest& request);
+    Answer watch(int64_t id);
 
     bool greeted_ = false;
     bool pageAllowed_ = false;
+    bool canWatch_;
+    ReaderEvents events_;
 };
 
 }  // namespace webatm::native

@@ -457,6 +457,36 @@ function hostEndedError() {
   return new WebATMError('host-ended', 'the card service ended; the next call starts it again with a fresh state');
 }
 
+// ---- Card and reader events.
+
+/** The events of a card service beside 'hostended'. */
+export const CARD_EVENTS = Object.freeze(['cardinserted', 'cardremoved', 'readerschange']);
+
+/**
+ * A card inserted or removed, or a reader added or removed: `reader` is the
+ * reader's name, `change` ('added' or 'removed') for readerschange. It
+ * carries nothing of the card.
+ */
+export class CardEvent extends Event {
+  constructor(type, reader, change = undefined) {
+    super(type);
+    this.reader = reader;
+    if (change) this.change = change;
+  }
+}
+
+// A listener of a card event starts the watch (see watch()).
+function defineCardEvents(prototype) {
+  const addEventListener = prototype.addEventListener;
+  Object.defineProperty(prototype, 'addEventListener', {
+    value: function (type, listener, options) {
+      addEventListener.call(this, type, listener, options);
+      if (CARD_EVENTS.includes(type)) this.watch().catch(() => {});
+    },
+    enumerable: false,
+  });
+}
+
 // ---- The stored form of a write, from the core's own rules (WRITE_RULES).
 
 // The UTF-8 bytes of one code point.
@@ -592,6 +622,7 @@ function defineCardService(prototype) {
 class PluginCardService extends EventTarget {
   #object;
   #running = false;
+  #watching = false;
 
   constructor(object, trace) {
     super();
@@ -649,9 +680,25 @@ class PluginCardService extends EventTarget {
 
   settle() { return Promise.resolve(); }
 
+  /** Resolves true once the card service watches the readers (false: it cannot). */
+  watch() {
+    if (!this.#watching) {
+      try {
+        const event = (type, reader, change) => {
+          if (CARD_EVENTS.includes(type)) this.dispatchEvent(new CardEvent(type, String(reader), change || undefined));
+        };
+        this.#watching = this.#object.watchReaders(event) === true;
+      } catch {
+        this.#watching = false;
+      }
+    }
+    return Promise.resolve(this.#watching);
+  }
+
   close() {}
 }
 defineCardService(PluginCardService.prototype);
+defineCardEvents(PluginCardService.prototype);
 
 // ---- Over the browser extension: the page's channel to its content script.
 
@@ -724,6 +771,8 @@ class ExtensionCardService extends EventTarget {
   #callRunning = false;  // the host reads nothing while a method runs
   #methodRunning = false; // a method of the page's is running (from its call to its answer)
   #endUnreported = false; // the host ended while idle: the next call or write is told
+  #wantEvents = false;    // a listener of a card event was added: every host watches
+  #watchRequest = null;   // the promise of this host's watch
   #writeFailures = [];
 
   constructor(channel, hello, trace) {
@@ -778,6 +827,19 @@ class ExtensionCardService extends EventTarget {
     if (failures.length > 0) throw failures[0];
   }
 
+  /** Resolves true once the host watches the readers (false: it cannot); rejects like a call. */
+  watch() {
+    this.#wantEvents = true;
+    if (this.#state === 'ended') return Promise.reject(hostEndedError());
+    if (!this.#watchRequest) {
+      this.#watchRequest = this.#request({ type: 'watch' }).catch((error) => {
+        this.#watchRequest = null;
+        throw error;
+      });
+    }
+    return this.#watchRequest;
+  }
+
   /** Ends the host; the object answers nothing more. */
   close() {
     if (extensionService && extensionService.service === this) extensionService = null;
@@ -826,6 +888,8 @@ class ExtensionCardService extends EventTarget {
         if (this.#state !== 'opening') return;
         this.#takeHello(hello);
         this.#state = 'open';
+        this.#watchRequest = null;
+        if (this.#wantEvents) this.watch().catch(() => {});
         this.#pump();
       },
       (error) => {
@@ -852,11 +916,13 @@ class ExtensionCardService extends EventTarget {
   }
 
   #fromExtension(data) {
-    if (data.kind === 'answer') this.#answered(data.answer);
+    if (data.kind === 'answer' && data.answer && data.answer.type === 'event') this.#hostEvent(data.answer);
+    else if (data.kind === 'answer') this.#answered(data.answer);
     else if (data.kind === 'ended' && this.#state === 'open') {
       this.#state = 'ended';
       // Nobody waits for an answer: the next call or write is told instead.
       this.#endUnreported = this.#sent.size === 0 && this.#unsent.length === 0;
+      this.#watchRequest = null;
       this.#failAll(hostFailure(data.error));
       this.dispatchEvent(new Event('hostended'));
     }
@@ -877,13 +943,19 @@ class ExtensionCardService extends EventTarget {
       const latest = request.message.type === 'call' || (this.#sent.size === 0 && this.#unsent.length === 0);
       if (latest) for (const [name, value] of Object.entries(answer.changed ?? {})) this.#mirror.set(name, value);
       if (request.message.type === 'get') this.#mirror.set(request.message.name, answer.value);
-      request.resolve(request.message.type === 'call' ? answer.result : undefined);
+      const type = request.message.type;
+      request.resolve(type === 'call' ? answer.result : type === 'watch' ? answer.watching === true : undefined);
     } else {
       const error = answer.error ?? {};
       request.reject(new WebATMError('host-error', error.message ?? 'the card service refused the request',
                                      error.code));
     }
     this.#pump();
+  }
+
+  #hostEvent(message) {
+    if (!CARD_EVENTS.includes(message.event) || typeof message.reader !== 'string') return;
+    this.dispatchEvent(new CardEvent(message.event, message.reader, message.change));
   }
 
   #failAll(error) {
@@ -896,6 +968,7 @@ class ExtensionCardService extends EventTarget {
   }
 }
 defineCardService(ExtensionCardService.prototype);
+defineCardEvents(ExtensionCardService.prototype);
 
 // Asks the extension for a host for this page; resolves with the host's
 // hello. The content script's port to the background closing ('ended') is

@@ -1,5 +1,7 @@
 #include "plugin/npn_gate.h"
 
+#include <cstddef>
+
 namespace webatm {
 
 NPNetscapeFuncs NPNFuncs{};
@@ -47,6 +49,10 @@ void copyBrowserFuncs(const NPNetscapeFuncs& browser) {
     NPNFuncs.hasmethod = browser.hasmethod;
     NPNFuncs.releasevariantvalue = browser.releasevariantvalue;
     NPNFuncs.setexception = browser.setexception;
+    // A later service only where the browser's table reaches it.
+    if (browser.size >= offsetof(NPNetscapeFuncs, pluginthreadasynccall) + sizeof(browser.pluginthreadasynccall)) {
+        NPNFuncs.pluginthreadasynccall = browser.pluginthreadasynccall;
+    }
 }
 
 void* NPN_MemAlloc(uint32_t size) {
@@ -75,6 +81,24 @@ NPObject* NPN_RetainObject(NPObject* object) {
 
 bool NPN_GetProperty(NPP instance, NPObject* object, NPIdentifier name, NPVariant* result) {
     return NPNFuncs.getproperty && NPNFuncs.getproperty(instance, object, name, result);
+}
+
+void NPN_ReleaseObject(NPObject* object) {
+    if (NPNFuncs.releaseobject) NPNFuncs.releaseobject(object);
+}
+
+bool NPN_InvokeDefault(NPP instance, NPObject* object, const NPVariant* args, uint32_t argCount, NPVariant* result) {
+    return NPNFuncs.invokeDefault && NPNFuncs.invokeDefault(instance, object, args, argCount, result);
+}
+
+void NPN_ReleaseVariantValue(NPVariant* variant) {
+    if (NPNFuncs.releasevariantvalue) NPNFuncs.releasevariantvalue(variant);
+}
+
+bool NPN_PluginThreadAsyncCall(NPP instance, void (*func)(void*), void* userData) {
+    if (!NPNFuncs.pluginthreadasynccall) return false;
+    NPNFuncs.pluginthreadasynccall(instance, func, userData);
+    return true;
 }
 
 }  // namespace webatm

@@ -22,5 +22,11 @@ NPIdentifier NPN_GetStringIdentifier(const NPUTF8* name);
 NPObject* NPN_CreateObject(NPP instance, NPClass* scriptClass);
 NPObject* NPN_RetainObject(NPObject* object);
 bool NPN_GetProperty(NPP instance, NPObject* object, NPIdentifier name, NPVariant* result);
+// For the page's card and reader events (plugin/reader_events.h).
+void NPN_ReleaseObject(NPObject* object);
+bool NPN_InvokeDefault(NPP instance, NPObject* object, const NPVariant* args, uint32_t argCount, NPVariant* result);
+void NPN_ReleaseVariantValue(NPVariant* variant);
+// False when the browser has no such service: func does not run.
+bool NPN_PluginThreadAsyncCall(NPP instance, void (*func)(void*), void* userData);
 
 }  // namespace webatm

@@ -6,6 +6,7 @@
 #include "plugin/boundary.h"
 #include "plugin/npn_gate.h"
 #include "plugin/page_address.h"
+#include "plugin/reader_events.h"
 #include "plugin/scriptable_object.h"
 #include "plugin/script_methods.h"
 #include "plugin/script_properties.h"
@@ -45,6 +46,7 @@ NPError createInstance(NPP instance) {
     std::fflush(stdout);
 
     internMethodNames();
+    internWatchMethodName();
     internPropertyNames();
     ++liveInstances;
     return NPERR_NO_ERROR;
@@ -67,6 +69,10 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], N
 // objects of the instance it destroys.
 NPError NPP_Destroy(NPP instance, NPSavedData**) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    catchAtBoundary(0, [&] {
+        stopWatchingReaders(instance);
+        return 0;
+    });
     if (instance->pdata) {
         NPN_MemFree(instance->pdata);
         instance->pdata = nullptr;

@@ -3,6 +3,7 @@
 #include "plugin/boundary.h"
 #include "plugin/identifier_slots.h"
 #include "plugin/object_page_check.h"
+#include "plugin/reader_events.h"
 #include "service/method_call.h"
 
 namespace webatm {
@@ -22,10 +23,15 @@ void internMethodNames() {
     methodSlots.intern([](std::size_t i) { return scriptMethods()[i].name; });
 }
 
-bool scriptableHasMethod(NPObject*, NPIdentifier name) { return methodNamed(name) != nullptr; }
+bool scriptableHasMethod(NPObject*, NPIdentifier name) {
+    return methodNamed(name) != nullptr || isWatchMethod(name);
+}
 
-bool scriptableInvoke(NPObject* object, NPIdentifier name, const NPVariant*, uint32_t,
+bool scriptableInvoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint32_t argCount,
                       NPVariant* result) {
+    if (isWatchMethod(name)) {
+        return catchAtBoundary(false, [&] { return invokeWatchReaders(object, args, argCount, result); });
+    }
     const ScriptMethod* method = methodNamed(name);
     if (!method) return false;
     return catchAtBoundary(false, [&] {

@@ -18,11 +18,13 @@ namespace {
 
 constexpr char kDefaultCallAnswer[] = "foo return val";
 
-NPObject* scriptableAllocate(NPP, NPClass*) {
+NPObject* scriptableAllocate(NPP instance, NPClass*) {
     void* memory = NPN_MemAlloc(sizeof(PluginObject));
     if (!memory) return nullptr;
     std::memset(memory, 0, sizeof(PluginObject));
-    return &(new (memory) PluginObject{})->header;
+    auto* object = new (memory) PluginObject{};
+    object->instance = instance;
+    return &object->header;
 }
 
 void forgetPageAddress(PluginObject& object) {

@@ -13,6 +13,7 @@ namespace webatm {
 
 struct PluginObject {
     NPObject header;            // first, so an NPObject* is a PluginObject*
+    NPP instance;               // the instance that created it (its events go there)
     char* pageAddress;          // block from NPN_MemAlloc, or null
     uint32_t pageAddressLength;
 };

@@ -18,7 +18,8 @@ plugin.stored = null;
 console.log('count(1, "x", null) = ' + plugin.count(1, 'x', null));
 console.log('"url" in plugin: ' + ('url' in plugin) + ', "count" in plugin: ' + ('count' in plugin) +
             ', "nothing" in plugin: ' + ('nothing' in plugin));
-try { plugin.stored = function () {}; } catch (e) { console.log('function refused: ' + e.message); }
+plugin.stored = function () {};
+console.log('function handed over: ' + typeof plugin.stored);
 try { plugin.url = 'x'; } catch (e) { console.log('read-only: ' + e.message); }
 try { plugin.fail(); } catch (e) { console.log('failed call: ' + e.message); }
 console.log('location ' + window.location.href);

@@ -11,19 +11,25 @@ import { PERSON, config } from './setup.mjs';
 const PAGES = join(dirname(fileURLToPath(import.meta.url)), '..', 'pages');
 
 // Gives { status, out: the lines the page wrote into #out, stdout, stderr }.
-export function runInStandIn(page, { person } = {}) {
+// options: person (the stand-in's --person), query (after the page's
+// address), server (a command of pages/ that answers the page's requests).
+export function runInStandIn(page, { person, query = '', server } = {}) {
   const site = mkdtempSync(join(tmpdir(), 'webatm-stand-in-'));
   mkdirSync(join(site, 'test'));
   mkdirSync(join(site, 'pagelib'));
   copyFileSync(join(PAGES, page), join(site, 'test', basename(page)));
   copyFileSync(join(config.root, 'pagelib', 'webatm.js'), join(site, 'pagelib', 'webatm.js'));
   const args = ['--plugin', join(config.build, 'plugin', 'libnpwebatm.so'),
-                '--url', `https://${config.allowedHost}/test/${basename(page)}`];
+                '--url', `https://${config.allowedHost}/test/${basename(page)}${query}`];
   if (person) args.push('--person', person);
+  if (server) args.push('--server', join(PAGES, server));
   args.push(join(site, 'test', basename(page)));
   return new Promise((resolve) => {
     execFile(join(config.build, 'browser', 'webatm-browser'), args,
-      { env: { ...process.env, WEBATM_TOOLKIT: 'headless', WEBATM_PERSON: PERSON }, maxBuffer: 64 << 20, timeout: 120000 },
+      { env: { ...process.env, WEBATM_TOOLKIT: 'headless', WEBATM_PERSON: PERSON,
+               WEBATM_TEST_HARNESS: join(config.root, 'tests', 'e2e', 'harness', 'pcscd-harness.sh'),
+               WEBATM_TEST_WAIT_TOOL: join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait') },
+        maxBuffer: 64 << 20, timeout: 120000 },
       (error, stdout, stderr) => {
         rmSync(site, { recursive: true, force: true });
         // The plug-in's own first line has no line break of its own.

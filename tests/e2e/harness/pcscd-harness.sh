@@ -6,6 +6,7 @@
 #                           --profile FILE [--port N] [--pinpad DRIVER]
 #   pcscd-harness.sh stop   --dir DIR
 #   pcscd-harness.sh status --dir DIR
+#   pcscd-harness.sh restart-pcscd --dir DIR --wait-tool PROGRAM
 #
 # start: "Virtual PCD 00 00" (TCP port N) gets a card with the profile FILE,
 # controlled on DIR/card0.sock; "Virtual PCD 00 01" (port N + 1) starts
@@ -17,6 +18,9 @@
 # /run/pcscd/pcscd.comm, so only one pcscd can run on the machine: when
 # another one answers there, start waits up to WEBATM_PCSCD_BUSY_WAIT
 # seconds (default 90) for it to go, then fails and names it.
+# restart-pcscd: pcscd alone ends and starts again with the same readers
+# (its readers go and come back, as a reader unplugged and plugged in); the
+# cards stay and connect again; it returns once the first card is seen.
 # stop: ends the processes that start began (their pids are in DIR), also
 # after a crash of an earlier run; nothing else is touched. When the program
 # that ran start (ctest) ends without calling stop, a watcher calls it.
@@ -231,9 +235,18 @@ status() {
   done
 }
 
+restart_pcscd() {
+  stop_one pcscd pcscd
+  start_detached pcscd pcscd --foreground --config "$dir/conf"
+  "$wait_tool" --timeout 20 --present "$READER0" ||
+    { show_logs; fail "pcscd did not come back with the virtual readers"; }
+  echo "pcscd-harness: pcscd restarted (pid $(live_pid pcscd pcscd))"
+}
+
 case "$command" in
   start) start ;;
+  restart-pcscd) restart_pcscd ;;
   stop) stop_all; echo "pcscd-harness: stopped" ;;
   status) status ;;
-  *) echo "usage: pcscd-harness.sh start|stop|status --dir DIR ..." >&2; exit 2 ;;
+  *) echo "usage: pcscd-harness.sh start|stop|status|restart-pcscd --dir DIR ..." >&2; exit 2 ;;
 esac
