@@ -19,6 +19,22 @@ export class WebATMError extends Error {
   constructor(code: WebATMErrorCode, message: string, hostCode?: string);
 }
 
+/**
+ * A card inserted or removed, or a reader added or removed. It carries the
+ * reader's name and nothing of the card.
+ */
+export class CardEvent extends Event {
+  readonly type: 'cardinserted' | 'cardremoved' | 'readerschange';
+  /** The reader's name. */
+  readonly reader: string;
+  /** For readerschange: whether the reader came or went. */
+  readonly change?: 'added' | 'removed';
+  constructor(type: 'cardinserted' | 'cardremoved' | 'readerschange', reader: string, change?: 'added' | 'removed');
+}
+
+/** The event types of cards and readers. */
+export const CARD_EVENTS: readonly ('cardinserted' | 'cardremoved' | 'readerschange')[];
+
 /** The events of the card service. */
 export interface CardServiceEventMap {
   /**
@@ -26,6 +42,12 @@ export interface CardServiceEventMap {
    * Also when the page is left (pagehide): shown again, its next call runs on a new host, afresh.
    */
   hostended: Event;
+  /** A card was put into a reader. */
+  cardinserted: CardEvent;
+  /** A card was taken out of a reader. */
+  cardremoved: CardEvent;
+  /** A reader came or went (also when the PC/SC service stopped or came back). */
+  readerschange: CardEvent;
 }
 
 /**
@@ -53,6 +75,12 @@ export interface CardService extends EventTarget {
   readonly version: string | undefined;
   /** Resolves once every request so far is answered; rejects with the first failed write. */
   settle(): Promise<void>;
+  /**
+   * Starts the card and reader events (adding a listener of one does it
+   * too); resolves true once the card service knows every reader's state,
+   * so the next change fires, false when it cannot watch.
+   */
+  watch(): Promise<boolean>;
   /** Ends the native host of this page; nothing is answered afterwards. */
   close(): void;
 

@@ -26,10 +26,11 @@ struct InstanceWatch {
     std::unique_ptr<ReaderWatch> watch;
 };
 
-// Touched on the browser's thread only.
+// Touched on the browser's thread only; gone with the library (no watch is
+// left by then: each ends with its instance).
 std::map<NPP, InstanceWatch>& watches() {
-    static auto* byInstance = new std::map<NPP, InstanceWatch>;
-    return *byInstance;
+    static std::map<NPP, InstanceWatch> byInstance;
+    return byInstance;
 }
 uint64_t lastGeneration = 0;
 

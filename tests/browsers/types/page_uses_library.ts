@@ -1,7 +1,7 @@
 // A page's use of the library, as TypeScript checks it against webatm.d.ts
 // (tsc --noEmit, the test pagelib_types_check): the declarations must
 // compile, and the errors below must be the ones the types catch.
-import { connect, methodResultMeaning, sw12Meaning, WebATMError, METHODS, PROPERTIES, type CardService } from '../../../pagelib/webatm.js';
+import { connect, methodResultMeaning, type CardEvent, sw12Meaning, WebATMError, METHODS, PROPERTIES, type CardService } from '../../../pagelib/webatm.js';
 
 async function session(): Promise<boolean> {
   let atm: CardService;
@@ -18,6 +18,10 @@ async function session(): Promise<boolean> {
   const meaning: string | undefined = sw12Meaning(atm.uiSW12);
   const chinese: string | undefined = methodResultMeaning(rc, 'zh-TW');
   atm.addEventListener('hostended', (event: Event) => void event.type);
+  atm.addEventListener('cardremoved', (event: CardEvent) => void event.reader.length);
+  const watching: boolean = await atm.watch();
+  // @ts-expect-error a card event's reader is a string
+  atm.addEventListener('cardinserted', (event) => { const n: number = event.reader; void n; });
   try {
     await atm.ListReaders();
   } catch (error) {
@@ -33,6 +37,6 @@ async function session(): Promise<boolean> {
   atm.bPq = '16';
   // @ts-expect-error GetStatus is no callable method
   await atm.GetStatus();
-  return rc === 0 && count >= 0 && meaning !== '' && chinese !== '' && METHODS.length + PROPERTIES.length > 0;
+  return rc === 0 && count >= 0 && meaning !== '' && chinese !== '' && watching && METHODS.length + PROPERTIES.length > 0;
 }
 void session;
