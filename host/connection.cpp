@@ -23,6 +23,7 @@ Connection::Connection(int input, int output, HostLog& log)
       dispatcher_(log, [this](const std::string& event) { send(event); }) {}
 
 Connection::~Connection() {
+    dispatcher_.endEvents();  // the watch's thread writes through this object
     watch_.reset();
     if (signals_ >= 0) ::close(signals_);
 }
