@@ -9,7 +9,7 @@ PACKAGES=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   libgtk-3-dev libgtk2.0-dev libjavascriptcoregtk-4.1-dev nlohmann-json3-dev libfontconfig-dev librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libmcrypt-dev
-  xvfb xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei openbox
+  xvfb xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei openbox libnss3-tools
   clang libclang-rt-14-dev valgrind
   iproute2 util-linux
   chromium firefox-esr nodejs openssl lintian dpkg-dev file fakeroot jq

@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { trustAuthority } from './certificate.mjs';
 
 // The native messaging manifest of the host, as a browser family reads it,
 // allowing our extension (or the one given, to show a refusal).
@@ -44,9 +45,14 @@ export async function launchChromium(options) {
   const mapped = config.siteHosts.map((host) => `MAP ${host}:443 127.0.0.1:${site.port}`).join(', ');
   const args = [
     `--host-resolver-rules=${mapped}, EXCLUDE localhost`,
-    `--ignore-certificate-errors-spki-list=${certificate.spkiHash}`,
     '--no-first-run', '--no-default-browser-check', '--disable-gpu',
   ];
+  // A site signed by an authority the browser trusts needs no switch: the
+  // authority goes into the NSS database of the browser's own HOME.
+  const home = certificate.authorityFile ? join(profile, 'home') : undefined;
+  if (home) trustAuthority(join(home, '.pki', 'nssdb'), certificate.authorityFile);
+  else args.push(`--ignore-certificate-errors-spki-list=${certificate.spkiHash}`);
+  if (options.headed) args.push('--window-size=1000,700', '--window-position=0,0');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     browser: 'chrome',
@@ -58,8 +64,9 @@ export async function launchChromium(options) {
     ignoreDefaultArgs: options.offered ? ['--disable-default-apps', '--enable-automation',
                                           '--disable-component-extensions-with-background-pages'] : false,
     userDataDir: profile,
+    defaultViewport: options.headed ? null : undefined,
     args,
-    env: hostEnvironment(options.hostEnv),
+    env: hostEnvironment({ ...(home ? { HOME: home } : {}), ...options.hostEnv }),
   });
   return { browser, origin: (host) => `https://${host}`, close: async () => {
     await browser.close().catch(() => {});
@@ -67,15 +74,22 @@ export async function launchChromium(options) {
   } };
 }
 
+// options as launchChromium's (no extraExtensions, offered or profile),
+// and firefoxArgs, firefoxPrefs.
 export async function launchFirefox(options) {
-  const { config, site } = options;
+  const { config, site, certificate } = options;
   const home = mkdtempSync(join(tmpdir(), 'webatm-firefox-'));
   if (options.hostPath !== null) writeManifest(join(home, '.mozilla', 'native-messaging-hosts'), options, 'firefox');
+  // A trusted authority goes into the profile's own certificate database.
+  const profile = certificate?.authorityFile ? join(home, 'profile') : undefined;
+  if (profile) trustAuthority(profile, certificate.authorityFile);
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: config.firefox,
     headless: !options.headed,
-    acceptInsecureCerts: true,
+    acceptInsecureCerts: !profile,
+    userDataDir: profile,
+    defaultViewport: options.headed ? null : undefined,
     args: options.firefoxArgs ?? [],
     extraPrefsFirefox: {
       // The test hosts resolve to this machine.

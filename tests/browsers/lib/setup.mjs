@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { launchChromium, launchFirefox } from './browsers.mjs';
 import { hostPids } from './processes.mjs';
-import { makeCertificate } from './certificate.mjs';
+import { makeAuthoritySignedCertificate, makeCertificate } from './certificate.mjs';
 import { startSite } from './site.mjs';
 
 export const config = JSON.parse(readFileSync(process.env.WEBATM_BROWSER_TEST_CONFIG, 'utf8'));
@@ -40,15 +40,18 @@ export function freshCard() {
 }
 
 // options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, extensionDir, hostEnv,
-//            launch (more options of the browser's launch, browsers.mjs) }
+//            launch (more options of the browser's launch, browsers.mjs),
+//            trustedAuthority (the site's certificate signed by an authority the browser trusts),
+//            cacheControl (of the site's pages, site.mjs) }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
-  const certificate = makeCertificate(dir, config.siteHosts);
+  const certificate = options.trustedAuthority ? makeAuthoritySignedCertificate(dir, config.siteHosts)
+                                               : makeCertificate(dir, config.siteHosts);
   const lines = [];
   const site = await startSite({
     root: config.root, testPages: join(dirname(fileURLToPath(import.meta.url)), '..', 'pages'), certificate,
-    bankServer: config.bankServer, bank: config.bank, port: options.port,
+    bankServer: config.bankServer, bank: config.bank, port: options.port, cacheControl: options.cacheControl,
     onServer: (line) => lines.push(line) });
   const launch = browserFamily === 'firefox' ? launchFirefox : launchChromium;
   let opened;

@@ -22,7 +22,11 @@ function askBank({ bankServer, bank }, url, body) {
 
 // Serves until close(); onServer(line) sees "server POST auth BODY -> 200: ANSWER"
 // for each bank request, as the browser stand-in's transcript has it.
-export async function startSite({ root, testPages, certificate, bankServer, bank, port = 0, onServer = () => {} }) {
+// Pages are served no-store (always fetched anew), or with cacheControl:
+// 'no-cache', as a bank's site may, which lets a browser keep a page left in
+// its back-forward cache.
+export async function startSite({ root, testPages, certificate, bankServer, bank, port = 0, onServer = () => {},
+                                  cacheControl = 'no-store' }) {
   const folders = { atm: join(root, 'examples'), pagelib: join(root, 'pagelib'), test: testPages };
   const server = createServer({ key: certificate.key, cert: certificate.cert }, async (request, response) => {
     const url = new URL(request.url, 'https://site');
@@ -45,7 +49,7 @@ export async function startSite({ root, testPages, certificate, bankServer, bank
     try {
       const content = await readFile(path);
       response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream',
-                                'Cache-Control': 'no-store' }).end(content);
+                                'Cache-Control': cacheControl }).end(content);
     } catch {
       response.writeHead(404).end();
     }

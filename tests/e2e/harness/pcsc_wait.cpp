@@ -4,9 +4,11 @@
 //   webatm-pcsc-wait --service-running
 //       exit 0 when a pcscd answers now, 1 when none does
 //   webatm-pcsc-wait [--timeout SECONDS] [--reader NAME]... [--present NAME]...
-//                    [--absent NAME]...
+//                    [--absent NAME]... [--exclusive NAME]...
 //       exit 0 once every reader named is listed, with a card in each
-//       --present reader and none in each --absent reader; 1 at the time-out
+//       --present reader and none in each --absent reader, and the card of
+//       each --exclusive reader free for this program to connect to
+//       exclusively (it lets it go at once); 1 at the time-out
 #include <winscard.h>
 
 #include <algorithm>
@@ -26,7 +28,19 @@ struct Wanted {
     std::vector<std::string> listed;
     std::vector<std::string> present;
     std::vector<std::string> absent;
+    std::vector<std::string> exclusive;
 };
+
+bool exclusivelyFree(SCARDCONTEXT context, const std::string& name) {
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    if (SCardConnect(context, name.c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
+                     &protocol) != SCARD_S_SUCCESS) {
+        return false;
+    }
+    SCardDisconnect(card, SCARD_LEAVE_CARD);
+    return true;
+}
 
 std::vector<std::string> listReaders(SCARDCONTEXT context) {
     DWORD length = 0;
@@ -58,6 +72,9 @@ std::string unmet(SCARDCONTEXT context, const Wanted& wanted) {
         if (webatm::e2e::cardPresence(context, name) != CardPresence::kEmpty) {
             return "a card in \"" + name + "\"";
         }
+    }
+    for (const auto& name : wanted.exclusive) {
+        if (!exclusivelyFree(context, name)) return "the card in \"" + name + "\" is held by another program";
     }
     return {};
 }
@@ -94,6 +111,9 @@ int main(int argc, char** argv) {
         } else if (option == "--absent") {
             wanted.listed.push_back(value);
             wanted.absent.push_back(value);
+        } else if (option == "--exclusive") {
+            wanted.listed.push_back(value);
+            wanted.exclusive.push_back(value);
         } else {
             std::fprintf(stderr, "webatm-pcsc-wait: unknown option %s\n", option.c_str());
             return 2;
