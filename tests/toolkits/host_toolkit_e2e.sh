@@ -10,6 +10,7 @@
 #   - the window stands above the ordinary window that had the focus before
 #     (the window manager's stacking list, _NET_CLIENT_LIST_STACKING) and
 #     has the focus now (_NET_ACTIVE_WINDOW);
+#   - the confirmation window asked to minimise stays on screen;
 # and keeps a screenshot in OUT. The transfer must end with 0 and 9000.
 #
 #   host_toolkit_e2e.sh MODE BROWSER PLUGIN PAGE OUT
@@ -141,6 +142,13 @@ say "confirmation window $(hex "$confirm")"
 check_process
 check_front confirmation "$confirm"
 shot confirm
+# Asked to minimise (openbox grants it), the window is shown again at once:
+# a second later it is on screen and not iconified.
+xdotool windowminimize "$confirm"
+sleep 1
+xwininfo -id "$confirm" | grep -q 'Map State: IsViewable' || fail "the confirmation window was minimised away"
+xprop -id "$confirm" WM_STATE | grep -q 'window state: Normal' || fail "the confirmation window stays iconified"
+say "confirmation window asked to minimise: still on screen"
 # The content's top-left on the screen (inside the window manager's frame).
 x=$(xwininfo -id "$confirm" | sed -n 's/.*Absolute upper-left X: *//p')
 y=$(xwininfo -id "$confirm" | sed -n 's/.*Absolute upper-left Y: *//p')
