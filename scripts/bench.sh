@@ -42,7 +42,7 @@ for code in table off on; do
 done
 
 # Benchmarks of other areas, when their targets exist. They run inside
-# scripts/isolated.sh: webatm-bench-exchange and webatm-bench-host start
+# scripts/isolated.sh: webatm-bench-exchange, webatm-bench-host and webatm-bench-events start
 # their own pcscd with the emulated card and, as root, need a /run/pcscd and
 # ports of their own. They set the number of their side-by-side pairs
 # themselves (their tables are medians over the pairs); the others take the
@@ -50,7 +50,7 @@ done
 for target in $(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(webatm-bench-[a-z-]*\): .*/\1/p' | sort -u); do
   [ "$target" = webatm-bench-cipher ] && continue
   options=("${REPEAT[@]}")
-  case $target in webatm-bench-exchange | webatm-bench-host) options=() ;; esac
+  case $target in webatm-bench-exchange | webatm-bench-host | webatm-bench-events) options=() ;; esac
   cmake --build "$BUILD" -j"$(nproc)" --target "$target"
   echo
   echo "=== $target"
