@@ -8,7 +8,9 @@
 #                      --profile FILE --pinpad DRIVER -- PROGRAM [ARGS...]
 #
 # The program finds the pad reader through WEBATM_PINPAD_READER, its keys
-# through WEBATM_PINPAD_KEYS, the card behind it through WEBATM_PINPAD_CONTROL.
+# through WEBATM_PINPAD_KEYS, the card behind it through WEBATM_PINPAD_CONTROL;
+# WEBATM_E2E_READER and WEBATM_E2E_CONTROL name the same, so the browser
+# tests' setup takes the pad reader as their test reader.
 set -euo pipefail
 if [ -z "${WEBATM_PINPAD_NAMESPACE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "run-with-pinpad: a pcscd of its own needs root" >&2; exit 1; }
@@ -40,4 +42,5 @@ trap '"$harness" stop --dir "$dir" >/dev/null' EXIT
 export WEBATM_PINPAD_READER="Emulated PIN pad 00 00"
 export WEBATM_PINPAD_KEYS=$dir/pinpad-keys.sock
 export WEBATM_PINPAD_CONTROL=$dir/card2.sock
+export WEBATM_E2E_READER=$WEBATM_PINPAD_READER WEBATM_E2E_CONTROL=$WEBATM_PINPAD_CONTROL
 "$@"
