@@ -69,6 +69,10 @@ void checkAnswer(const webatm::native::FrameEvent& event, const std::string& ans
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("WEBATM_TOOLKIT", "headless", 1);
+    // A "trace" request writes its wish, and a traced session its trace,
+    // into a folder of the run's own, never the user's.
+    static char stateFolder[] = "/tmp/webatm-fuzz-state-XXXXXX";
+    if (mkdtemp(stateFolder)) setenv("XDG_STATE_HOME", stateFolder, 1);
     return 0;
 }
 
