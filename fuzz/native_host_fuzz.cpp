@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -72,7 +73,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A "trace" request writes its wish, and a traced session its trace,
     // into a folder of the run's own, never the user's.
     static char stateFolder[] = "/tmp/webatm-fuzz-state-XXXXXX";
-    if (mkdtemp(stateFolder)) setenv("XDG_STATE_HOME", stateFolder, 1);
+    if (mkdtemp(stateFolder)) {
+        setenv("XDG_STATE_HOME", stateFolder, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(stateFolder, ignored);
+        });
+    }
     return 0;
 }
 
