@@ -68,6 +68,10 @@ endif()
 if(WEBATM_FIREFOX_INSTALL_URL)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", jq")
 endif()
+# cpack refuses a package without the .crx (packaging/cpack_project.cmake).
+if(WEBATM_CHROMIUM_CRX)
+  set(CPACK_WEBATM_OFFERS_CRX ON)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/prerm.in ${package_dir}/prerm @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/postinst.in ${package_dir}/postinst @ONLY

@@ -13,6 +13,10 @@ if(CPACK_WEBATM_DEVELOPMENT_SETTINGS)
   string(REPLACE ";" ", " _names "${CPACK_WEBATM_DEVELOPMENT_SETTINGS}")
   list(APPEND _refusals "it holds the development settings (${_names})")
 endif()
+# It offers the extension to Chromium: the bank's extension key signs it.
+if(NOT CPACK_WEBATM_OFFERS_CRX)
+  list(APPEND _refusals "it has no extension key (WEBATM_CHROMIUM_EXTENSION_PRIVATE_KEY), so it would offer Chromium no extension")
+endif()
 if(_refusals)
   string(REPLACE ";" "; " _reasons "${_refusals}")
   message(FATAL_ERROR "webatm: this build is not packaged for customers: ${_reasons}. Package a Release "

@@ -1,14 +1,17 @@
-// The extension the installed package offers, in headed Chromium under a
+// The extension the installed package offers, in a headed browser under a
 // window manager: no extension is loaded, the browser finds the package's
 // offer itself (inside offered_session.sh's private mount namespace, where
 // the package's files lie over the system's). WEBATM_OFFER_STAGE says what
-// the package did to the browser's profile (WEBATM_OFFER_PROFILE, kept
-// between the stages):
+// the package did to Chromium's profile (WEBATM_OFFER_PROFILE, kept
+// between the stages), or that Firefox runs:
 //   installed  the extension comes in, and the async example page runs its
 //              whole session through it and the package's host, the person
 //              doing the presence checks in the host's real windows
 //   upgraded   a package of a higher version: the extension has that version
 //   removed    no package: the extension is gone
+//   firefox    the package's postinst entered the add-on in Firefox's
+//              policies: a fresh Firefox profile installs it (an unsigned
+//              build's add-on, which the profile allows) and runs the session
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -35,7 +38,8 @@ let env, openbox;
 before(async () => {
   openbox = await startWindowManager();
   freshCard();
-  env = await openBrowser({ hostPath: null, launch: { headed: true, offered: true, profile: process.env.WEBATM_OFFER_PROFILE } });
+  env = await openBrowser({ family: stage === 'firefox' ? 'firefox' : 'chromium', hostPath: null,
+                            launch: { headed: true, offered: true, profile: process.env.WEBATM_OFFER_PROFILE } });
 });
 after(async () => {
   await env?.close();
@@ -61,6 +65,26 @@ function shot(name) {
   execFileSync('import', ['-window', 'root', join(shots, name)]);
 }
 
+// The whole session of the async example page through the offered
+// extension and the package's host, the person at the host's windows.
+async function offeredSession(browserName) {
+  const ctl = (command) => execFileSync(process.env.WEBATM_CARDSIM_CTL, [process.env.WEBATM_E2E_CONTROL, command]);
+  const wait = (state) => execFileSync(join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait'),
+                                       ['--timeout', '10', state, reader]);
+  const card = { pull: () => { ctl('pull'); wait('--absent'); }, insert: () => { ctl('insert'); wait('--present'); } };
+  const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
+  const browserPid = env.browser.process().pid;
+  const [{ summary }, steps] = await Promise.all([
+    runSession(env.browser, url, env.lines, { timeoutMs: 120000 }),
+    doPresenceChecks({ hostPid: () => hostPids(browserPid, packageHost)[0], shots, card, name: browserName }),
+  ]);
+  shot(`offered-${browserName}-session.png`);
+  const transcript = env.lines.join('\n');
+  assert.equal(summary, '交易完成', `${transcript}\n${steps.join('\n')}`);
+  checkSession(env.lines, SESSION_CALLS);
+  assert.equal(steps.length, 2, steps.join('\n'));
+}
+
 if (stage === 'installed') {
   test('the offered extension comes in and runs the whole session with the package host', async () => {
     assert.equal(await extensionVersion(30000), process.env.WEBATM_OFFER_VERSION, 'the offered extension did not come in');
@@ -69,22 +93,27 @@ if (stage === 'installed') {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     shot('offered-chromium-extensions.png');
     await page.close();
-
-    const ctl = (command) => execFileSync(process.env.WEBATM_CARDSIM_CTL, [process.env.WEBATM_E2E_CONTROL, command]);
-    const wait = (state) => execFileSync(join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait'),
-                                         ['--timeout', '10', state, reader]);
-    const card = { pull: () => { ctl('pull'); wait('--absent'); }, insert: () => { ctl('insert'); wait('--present'); } };
-    const url = env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
-    const browserPid = env.browser.process().pid;
-    const [{ summary }, steps] = await Promise.all([
-      runSession(env.browser, url, env.lines, { timeoutMs: 120000 }),
-      doPresenceChecks({ hostPid: () => hostPids(browserPid, packageHost)[0], shots, card }),
-    ]);
-    shot('offered-chromium-session.png');
-    const transcript = env.lines.join('\n');
-    assert.equal(summary, '交易完成', `${transcript}\n${steps.join('\n')}`);
-    checkSession(env.lines, SESSION_CALLS);
-    assert.equal(steps.length, 2, steps.join('\n'));
+    await offeredSession('chromium');
+  });
+} else if (stage === 'firefox') {
+  test('Firefox installs the add-on of the policy entry and runs the whole session with the package host', async () => {
+    await offeredSession('firefox');
+    // The add-ons page as the customer opens it (no driver may open it): typed into the address bar.
+    const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(env.browser.process().pid)],
+                                 { encoding: 'utf8' }).split('\n').filter(Boolean);
+    execFileSync('xdotool', ['windowactivate', '--sync', windows.at(-1), 'key', '--clearmodifiers', 'ctrl+l',
+                             'type', '--delay', '20', 'about:addons']);
+    execFileSync('xdotool', ['key', 'Return']);
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    // Its "Extensions" list: the puzzle piece in the side bar (the window fills the private screen).
+    execFileSync('xdotool', ['mousemove', '55', '257', 'click', '1']);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    shot('offered-firefox-addons.png');
+    // And its settings, which tell of the policy.
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+l', 'type', '--delay', '20', 'about:preferences']);
+    execFileSync('xdotool', ['key', 'Return']);
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    shot('offered-firefox-settings.png');
   });
 } else if (stage === 'upgraded') {
   test('a package of a higher version brings the extension of that version', async () => {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks what the Release packages of release_package.sh offer the browsers:
-#   - v1 offers Chromium, Google Chrome and Microsoft Edge the .crx at its
-#     version; v2 (a higher version, store addresses set) offers Chromium
-#     the .crx of that version and Chrome and Edge their stores;
+# Checks what the two Release packages of customer_packages.sh offer the
+# browsers:
+#   - the older offers Chromium, Google Chrome and Microsoft Edge the .crx at
+#     its version; the newer (store addresses set) offers Chromium the .crx
+#     of its version and Chrome and Edge their stores;
 #   - the .crx verifies and has the id setting's id (check_crx.mjs);
 #   - no private key is in the package (no PEM or DER of the test key, no
 #     "PRIVATE KEY" anywhere);
@@ -10,9 +11,9 @@
 #     maintainer scripts enter it in Firefox's policies without losing what
 #     the file held and take it out again (in a private mount namespace
 #     over an overlay of /etc; as root only).
-#   check_offer.sh OUT
+#   check_offer.sh WORK_DIR OLD_VERSION NEW_VERSION
 set -euo pipefail
-out=$1
+out=$1 old=$2 new=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$out/settings.env"
 work=$(mktemp -d)
@@ -20,10 +21,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 complain() { echo "FAIL: $*"; failures=$((failures + 1)); }
 crx=/usr/lib/mozilla/webatm/extension/webatm-extension-chromium.crx
-for version in v1 v2; do
-  dpkg-deb -x "$out"/$version/webatm_*.deb "$work/$version"
-  dpkg-deb -e "$out"/$version/webatm_*.deb "$work/$version-control"
-done
+dpkg-deb -x "$out/$old"/webatm_"$old"_*.deb "$work/older"
+dpkg-deb -e "$out/$old"/webatm_"$old"_*.deb "$work/older-control"
+dpkg-deb -x "$out/$new"/webatm_"$new"_*.deb "$work/newer"
 offer() { jq -c . "$work/$1$2/$CHROMIUM_ID.json" 2>/dev/null || echo "(none)"; }
 expect() {
   local version=$1 dir=$2 want=$3 got
@@ -32,12 +32,12 @@ expect() {
 }
 crx_offer() { echo "{\"external_crx\":\"$crx\",\"external_version\":\"$1\"}"; }
 for dir in /usr/lib/chromium/extensions /usr/share/google-chrome/extensions /usr/share/microsoft-edge/extensions; do
-  expect v1 $dir "$(crx_offer 1.0.0)"
+  expect older $dir "$(crx_offer "$old")"
 done
-expect v2 /usr/lib/chromium/extensions "$(crx_offer 1.0.1)"
-expect v2 /usr/share/google-chrome/extensions '{"external_update_url":"https://chrome-store.example/update"}'
-expect v2 /usr/share/microsoft-edge/extensions '{"external_update_url":"https://edge-store.example/update"}'
-for version in v1 v2; do
+expect newer /usr/lib/chromium/extensions "$(crx_offer "$new")"
+expect newer /usr/share/google-chrome/extensions '{"external_update_url":"https://chrome-store.example/update"}'
+expect newer /usr/share/microsoft-edge/extensions '{"external_update_url":"https://edge-store.example/update"}'
+for version in older newer; do
   node "$here/check_crx.mjs" "$work/$version$crx" "$CHROMIUM_ID" || failures=$((failures + 1))
 done
 
@@ -45,8 +45,8 @@ done
 key=$out/keys/extension-key.pem
 openssl pkey -in "$key" -outform DER -out "$work/key.der"
 grep -v -- '-----' "$key" >"$work/key-lines"
-for version in v1 v2; do
-  if grep -rlF -e 'PRIVATE KEY' -f "$work/key-lines" "$work/$version" "$work/$version-control"; then
+for version in older newer; do
+  if grep -rlF -e 'PRIVATE KEY' -f "$work/key-lines" "$work/$version" "$work/older-control"; then
     complain "$version holds a private key (the files above)"
   fi
   if find "$work/$version" -type f -exec node -e '
@@ -56,9 +56,9 @@ for version in v1 v2; do
   fi
 done
 
-[ -f "$work/v1/usr/lib/mozilla/webatm/extension/webatm-extension-firefox-signed.xpi" ] ||
+[ -f "$work/older/usr/lib/mozilla/webatm/extension/webatm-extension-firefox-signed.xpi" ] ||
   complain "the package lacks the signed Firefox add-on"
-grep -q '\bjq\b' <<<"$(dpkg-deb -f "$out"/v1/webatm_*.deb Depends)" || complain "Depends lacks jq"
+grep -q '\bjq\b' <<<"$(dpkg-deb -f "$out/$old"/webatm_"$old"_*.deb Depends)" || complain "Depends lacks jq"
 
 if [ "$(id -u)" -eq 0 ]; then
   # The scripts in a private /etc: a policies file another owner keeps, then none.
@@ -74,13 +74,13 @@ END
     rm -rf /etc/firefox
     mkdir -p /etc/firefox/policies
     cp "$work/others.json" $policies
-    "$work/v1-control/postinst" configure
+    "$work/older-control/postinst" configure
     echo "merged: $(jq -c ".policies.ExtensionSettings[\"$id\"]" $policies) $(jq -c "del(.policies.ExtensionSettings[\"$id\"])" $policies)"
-    "$work/v1-control/prerm" remove
+    "$work/older-control/prerm" remove
     echo "removed: $(jq -c . $policies)"
     rm -rf /etc/firefox
-    "$work/v1-control/postinst" configure
-    "$work/v1-control/prerm" remove
+    "$work/older-control/postinst" configure
+    "$work/older-control/prerm" remove
     echo "alone: $(ls /etc/firefox 2>&1 | head -1)"' check "$work" "$FIREFOX_ID")
   others=$(jq -c . "$work/others.json")
   entry='{"installation_mode":"normal_installed","install_url":"file:///usr/lib/mozilla/webatm/extension/webatm-extension-firefox-signed.xpi"}'

@@ -3,7 +3,8 @@
 # its version is the higher one for dpkg, and installed over the older one
 # in a throw-away root (dpkg --root, the maintainer scripts run in it), it
 # leaves exactly its own files, its links for Google Chrome and Microsoft
-# Edge, and a host that says its version in the hello. Removed and purged,
+# Edge, its entry in Firefox's policies, and a host that says its version in
+# the hello. Removed and purged,
 # nothing of it is left.
 #   package_upgrade.sh WORK_DIR NATIVE_HOST_NAME OLD_VERSION NEW_VERSION
 set -euo pipefail
@@ -40,9 +41,10 @@ dpkg-deb -x "$newer" "$unpacked"
 expected=$(cd "$unpacked" && find . -mindepth 1 \( -type f -o -type l \) | sort)
 found=$(cd "$root" && find . -mindepth 1 \( -type f -o -type l \) -not -path './var/lib/dpkg/*' | sort)
 links="./etc/opt/chrome/native-messaging-hosts/$name.json
-./etc/opt/edge/native-messaging-hosts/$name.json"
+./etc/opt/edge/native-messaging-hosts/$name.json
+./etc/firefox/policies/policies.json"
 [ "$found" = "$(sort <<<"$expected"$'\n'"$links")" ] ||
-  complain "the installed files are not the newer package's and its two links:"$'\n'"$(diff <(sort <<<"$expected"$'\n'"$links") <(echo "$found") || true)"
+  complain "the installed files are not the newer package's, its two links and Firefox's policies:"$'\n'"$(diff <(sort <<<"$expected"$'\n'"$links") <(echo "$found") || true)"
 while IFS= read -r file; do
   [ -f "$unpacked/$file" ] && ! cmp -s "$unpacked/$file" "$root/$file" && complain "$file is not the newer package's"
 done <<<"$expected"
@@ -51,6 +53,9 @@ for browser in chrome edge; do
   [ "$target" = "/usr/lib/mozilla/webatm/native-messaging-hosts/$name.json" ] ||
     complain "the $browser link points to \"$target\""
 done
+
+jq -e '.policies.ExtensionSettings[] | select(.installation_mode == "normal_installed")' \
+  "$root/etc/firefox/policies/policies.json" >/dev/null || complain "Firefox's policies hold no entry of ours"
 
 # The installed host's hello gives the newer version.
 hello='{"type":"hello","id":1,"protocol":1,"origin":"https://atm.package-test.example"}'
@@ -67,4 +72,4 @@ left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib
 [ -z "$left" ] || complain "removed and purged, the package left:"$'\n'"$left"
 
 [ $failures -eq 0 ] || exit 1
-echo "ok: webatm $new replaced $old in a throw-away root: its own files, its links, its hello; purged, nothing left"
+echo "ok: webatm $new replaced $old in a throw-away root: its own files, its links, Firefox's policies, its hello; purged, nothing left"

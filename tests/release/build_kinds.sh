@@ -5,7 +5,8 @@
 #     fails to configure with the settings' message;
 #   - with them, it refuses the headless backend and leaves it out by default;
 #   - cpack refuses the development build DEV_BUILD (this test's own) and a
-#     Release build whose settings are the development values.
+#     Release build whose settings are the development values, or that has
+#     no extension key.
 #   build_kinds.sh SOURCE WORK_DIR DEV_BUILD
 set -euo pipefail
 source=$1 work=$2 dev_build=$3
@@ -76,5 +77,7 @@ refused_package "the development build" "$dev_build/CPackConfig.cmake" "it holds
 refused_package "the build for tests" "$work/tests-release/CPackConfig.cmake" "it is a development build"
 refused_package "a build with the development values" "$work/relwithdebinfo-bank/CPackConfig.cmake" \
   "it holds the development settings (WEBATM_ALLOW_HOST, WEBATM_MAC_KEY"
+refused_package "a build without the extension key" "$work/relwithdebinfo-bank/CPackConfig.cmake" \
+  "it has no extension key (WEBATM_CHROMIUM_EXTENSION_PRIVATE_KEY)"
 rm -rf "$work"
 [ $failures -eq 0 ]

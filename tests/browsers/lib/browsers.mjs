@@ -74,8 +74,9 @@ export async function launchChromium(options) {
   } };
 }
 
-// options as launchChromium's (no extraExtensions, offered or profile),
-// and firefoxArgs, firefoxPrefs.
+// options as launchChromium's (no extraExtensions or profile; offered:
+// the add-on comes from Firefox's policies, none is installed here), and
+// firefoxArgs, firefoxPrefs.
 export async function launchFirefox(options) {
   const { config, site, certificate } = options;
   const home = mkdtempSync(join(tmpdir(), 'webatm-firefox-'));
@@ -100,7 +101,7 @@ export async function launchFirefox(options) {
     },
     env: hostEnvironment({ HOME: home, ...options.hostEnv }),
   });
-  await browser.installExtension(join(options.extensionDir ?? config.extensionDir, 'firefox'));
+  if (!options.offered) await browser.installExtension(join(options.extensionDir ?? config.extensionDir, 'firefox'));
   return { browser, origin: (host) => `https://${host}:${site.port}`, close: async () => {
     await browser.close().catch(() => {});
     rmSync(home, { recursive: true, force: true });

@@ -39,7 +39,7 @@ function confirmButton(id) {
 }
 
 // Does the presence checks of one transfer run by the host process `hostPid()` gives.
-export async function doPresenceChecks({ hostPid, shots, card }) {
+export async function doPresenceChecks({ hostPid, shots, card, name }) {
   const steps = [];
   run('xdotool', ['mousemove', '0', '0']);  // off our windows: a moving mouse blinks the caption
   let pid = null;
@@ -47,7 +47,7 @@ export async function doPresenceChecks({ hostPid, shots, card }) {
   if (!pid) throw new Error('no native host started');
   const countdown = await windowOf(pid, /^晶片卡拔插確認$/, 60000);
   if (!countdown) throw new Error('the countdown window did not show');
-  run('import', ['-window', 'root', join(shots, 'offered-countdown.png')]);
+  run('import', ['-window', 'root', join(shots, `offered-${name}-countdown.png`)]);
   card.pull();
   await new Promise((resolve) => setTimeout(resolve, 1500));  // out for one of the window's one-second looks
   card.insert();
@@ -55,7 +55,7 @@ export async function doPresenceChecks({ hostPid, shots, card }) {
   const confirm = await windowOf(pid, /^交易內容確認$/, 30000);
   if (!confirm) throw new Error('the confirmation window did not show');
   await new Promise((resolve) => setTimeout(resolve, 500));  // drawn
-  run('import', ['-window', 'root', join(shots, 'offered-confirm.png')]);
+  run('import', ['-window', 'root', join(shots, `offered-${name}-confirm.png`)]);
   const button = confirmButton(confirm);
   if (!button) throw new Error('no confirm caption in the confirmation window');
   run('xdotool', ['mousemove', '--window', confirm, String(button.x), String(button.y), 'sleep', '0.3', 'click', '1']);
