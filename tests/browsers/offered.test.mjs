@@ -14,7 +14,7 @@
 //              build's add-on, which the profile allows) and runs the session
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { config, freshCard, openBrowser, reader } from './lib/setup.mjs';
@@ -46,18 +46,24 @@ after(async () => {
   openbox?.kill();
 });
 
-// The offered extension's version once the browser has it, or null.
-async function extensionVersion(timeoutMs) {
-  const page = await env.browser.newPage();
+// The offered extension's version (null: none) once it is `want`, or the
+// last one seen when it does not come to that within timeoutMs: the
+// browser takes in, updates and removes an offered extension a moment
+// after its start.
+async function extensionVersion(want, timeoutMs) {
   let version = null;
   await waitUntil(async () => {
+    // A tab of its own each time, closed again: a page of the extension
+    // left open holds back its update.
+    const page = await env.browser.newPage();
     try {
       const answer = await page.goto(`chrome-extension://${id}/manifest.json`);
       version = answer && answer.ok() ? JSON.parse(await answer.text()).version : null;
     } catch { version = null; }
-    return version !== null;
+    await page.close();
+    if (version !== want) await new Promise((resolve) => setTimeout(resolve, 500));
+    return version === want;
   }, timeoutMs);
-  await page.close();
   return version;
 }
 
@@ -87,7 +93,8 @@ async function offeredSession(browserName) {
 
 if (stage === 'installed') {
   test('the offered extension comes in and runs the whole session with the package host', async () => {
-    assert.equal(await extensionVersion(30000), process.env.WEBATM_OFFER_VERSION, 'the offered extension did not come in');
+    assert.equal(await extensionVersion(process.env.WEBATM_OFFER_VERSION, 30000), process.env.WEBATM_OFFER_VERSION,
+                 'the offered extension did not come in');
     const page = await env.browser.newPage();
     await page.goto('chrome://extensions');
     await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -117,12 +124,14 @@ if (stage === 'installed') {
   });
 } else if (stage === 'upgraded') {
   test('a package of a higher version brings the extension of that version', async () => {
-    assert.equal(await extensionVersion(30000), process.env.WEBATM_OFFER_VERSION);
+    const want = process.env.WEBATM_OFFER_VERSION;
+    assert.equal(await extensionVersion(want, 30000), want);
   });
 } else {
   test('the package removed, the offered extension goes', async () => {
-    // Give the browser its start-up check before looking.
-    await new Promise((resolve) => setTimeout(resolve, 5000));
-    assert.equal(await extensionVersion(1000), null, 'the extension is still there');
+    // Gone from the profile (its files deleted), not merely not loaded yet.
+    const installed = join(process.env.WEBATM_OFFER_PROFILE, 'Default', 'Extensions', id);
+    assert.notEqual(await waitUntil(() => !existsSync(installed), 30000), null, `${installed} is still there`);
+    assert.equal(await extensionVersion(null, 5000), null, 'the extension still answers');
   });
 }

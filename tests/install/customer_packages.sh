@@ -34,7 +34,7 @@ END
 # The build's own add-on, as the bank's signed one.
 cmake -C "$work/bank-settings.cmake" -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DWEBATM_BUILD_TESTS=OFF -DWEBATM_BUILD_BENCHMARKS=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
-cmake --build "$build" --target webatm_extension >/dev/null
+cmake --build "$build" --target webatm_extension >"$work/extension.log" 2>&1 || { cat "$work/extension.log"; exit 1; }
 cp "$build/extension/webatm-extension-firefox.xpi" "$work/keys/firefox-addon.xpi"
 package() {
   local version=$1 date=$2; shift 2
