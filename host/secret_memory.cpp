@@ -7,8 +7,10 @@
 namespace webatm::native {
 namespace {
 
-// Far more than the frames of a request and of the card's exchanges take.
-constexpr std::size_t kStackWipeBytes = 64 * 1024;
+// Twice what the frames of a request's handling take below the request
+// loop in a Debug build (under 16 KiB, measured); each KiB costs about 20 ns
+// a batch of requests (docs/benchmarks.md).
+constexpr std::size_t kStackWipeBytes = 32 * 1024;
 
 }  // namespace
 

@@ -31,9 +31,12 @@
 namespace webatm::native::test {
 namespace {
 
+// An X client started while openbox starts may wait for ever for the
+// server's greeting (seen about once in four runs): each command gets five
+// seconds, and the callers' polling tries again.
 std::string commandOutput(const std::string& command) {
     std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen(("timeout 5 " + command).c_str(), "r")) {
         char chunk[512];
         while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
         pclose(pipe);
@@ -83,7 +86,10 @@ public:
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 50 && !running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!(started_ = managing()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ~WindowManager() {
         if (pid_ > 0) {
@@ -91,12 +97,16 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    bool running() const {
+    // Whether it came to manage the screen in time.
+    bool running() const { return started_; }
+
+private:
+    static bool managing() {
         return commandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
     }
 
-private:
     pid_t pid_ = -1;
+    bool started_ = false;
 };
 
 // The real toolkit: no test backend, no scripted person.
