@@ -63,6 +63,12 @@ struct CardState {
     int32_t bPq = 0;
     int32_t CheckPINLength = 1;
     int32_t CheckPINType = 1;
+    // How the PIN is entered (secure_pin_entry.h); with 1 or 2 the page
+    // gives none.
+    int32_t PinEntry = 0;
+    // The PIN block of the PIN typed in the card service's window, kept for
+    // the transactions' checks. No property reads it.
+    Text enteredPin;
 
     // Transaction inputs.
     Text money;

@@ -43,6 +43,7 @@ int64_t selectApplicationAndIdentify() {
     g_card.basicData1_1 = FiscListRecordData("1001", "02");
     g_card.basicData1_2 = FiscListRecordData("1001", "03");
     g_card.Pin.clear();
+    g_card.enteredPin.wipe();
     return kResultOk;
 }
 

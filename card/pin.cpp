@@ -1,5 +1,6 @@
 // The PIN: the internal check VerifyPIN (see pin.h) and the script methods
-// VerifyPIN and ChangePIN.
+// VerifyPIN and ChangePIN, for the page's PIN block; secure_pin.cpp takes
+// over when the page chose secure PIN entry.
 #include "card/pin.h"
 
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "card/hex.h"
 #include "card/operations.h"
 #include "card/result_codes.h"
+#include "card/secure_pin.h"
 
 namespace webatm {
 
@@ -35,6 +37,7 @@ bool pinIsDigits() {
 }  // namespace
 
 int64_t VerifyPIN() {
+    if (secureEntryChosen()) return secureCheckPIN();
     const int32_t status = TransmitCommand("00", "20", "00", "10", "08", g_card.Pin.c_str());
     if (status != SCARD_S_SUCCESS) return status;
     if (g_card.RecvBuffer[0] == 0x90 && g_card.RecvBuffer[1] == 0x00) return kResultOk;
@@ -43,6 +46,7 @@ int64_t VerifyPIN() {
 }
 
 void card_VerifyPIN(int64_t* result) {
+    if (secureEntryChosen()) return secureVerifyPIN(result);
     if (g_card.baBuf.empty()) return refuse(result, kErrNoPinData);
     if (g_card.bPq == 0) return refuse(result, kErrNoPinReference);
     if (!g_card.m_bNoPullPlugReader) g_card.Pin = g_card.baBuf;
@@ -53,6 +57,7 @@ void card_VerifyPIN(int64_t* result) {
 }
 
 void card_ChangePIN(int64_t* result) {
+    if (secureEntryChosen()) return secureChangePIN(result);
     if (g_card.CheckPINLength == 1 && !pinLengthAllowed()) return refuse(result, kErrPinLength);
     if (g_card.CheckPINType == 1 && !pinIsDigits()) return refuse(result, kErrPinDigits);
     const int32_t status = selectFile("00C2");

@@ -137,6 +137,7 @@ constexpr std::array<Property, kPropertyCount> kProperties = {
     textField<&S::noPullPlugReader>("noPullPlugReader"),
     specialText("isPullPlugReader", card_get_isPullPlugReader, card_put_isPullPlugReader),
     textField<&S::randomNumber>("randomNumber"),
+    integerField<&S::PinEntry>("PinEntry"),
 };
 
 }  // namespace

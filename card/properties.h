@@ -1,4 +1,4 @@
-// The 74 script properties: their names in the order the page knows them,
+// The 75 script properties: their names in the order the page knows them,
 // their types and how each reads and writes the card state. This header
 // needs no PC/SC header, so the plug-in layer can use it.
 #pragma once
@@ -27,9 +27,10 @@ struct Property {
     void (*putText)(std::string_view value);
 };
 
-inline constexpr std::size_t kPropertyCount = 74;
+inline constexpr std::size_t kPropertyCount = 75;
 
-// Every property, in the page's order (iNoR first, randomNumber last).
+// Every property, in the page's order (iNoR first, randomNumber and then
+// PinEntry, the one added later, last).
 std::span<const Property, kPropertyCount> scriptProperties();
 
 // The property of that name, or nullptr.

@@ -86,6 +86,8 @@ int identifyAgain() {
     g_card.baReaderName = g_card.readerName;
     Text savedPin = g_card.Pin;
     const WipeOnExit wipeSavedPin(savedPin);
+    Text savedEnteredPin = g_card.enteredPin;
+    const WipeOnExit wipeSavedEnteredPin(savedEnteredPin);
     const Text first02 = g_card.basicData1_1;
     const Text first03 = g_card.basicData1_2;
 
@@ -107,6 +109,7 @@ int identifyAgain() {
         return kPullPlugWrongCard;
     }
     g_card.Pin = savedPin;
+    g_card.enteredPin = savedEnteredPin;
     if (VerifyPIN() == 0) return kPullPlugPassed;
     alertNumbered(kPinRefusedText, kPullPlugPinRefused);
     return kPullPlugPinRefused;

@@ -9,6 +9,7 @@ namespace webatm {
 void wipePinData() {
     g_card.Pin.wipe();
     g_card.baBuf.wipe();
+    g_card.enteredPin.wipe();
     wipeBytes(g_card.SendBuffer, sizeof g_card.SendBuffer);
 }
 

@@ -5,8 +5,8 @@
 
 namespace webatm {
 
-// Clears every byte of Pin, baBuf and the command buffer that carried a PIN
-// block to the card.
+// Clears every byte of Pin, baBuf, the PIN typed in the PIN window and the
+// command buffer that carried a PIN block to the card.
 void wipePinData();
 
 // Lets the card go as it is (SCARD_LEAVE_CARD), releases the PC/SC context,

@@ -6,6 +6,7 @@
 #include "card/operations.h"
 #include "card/pin.h"
 #include "card/pull_plug.h"
+#include "card/secure_pin.h"
 #include "card/transaction_confirmation.h"
 #include "card/transaction_message.h"
 #include "card/transaction_response.h"
@@ -25,14 +26,15 @@ void stopWith(int32_t pluginError, int64_t* result) {
 // False (and the result set) when the PIN is of the wrong form or the card
 // does not accept it.
 bool pinVerified(int64_t* result) {
-    if (!pinHasTransactionForm()) {
+    if (!secureEntryChosen() && !pinHasTransactionForm()) {
         stopWith(kErrPinForm, result);
         return false;
     }
     const int64_t status = VerifyPIN();
     if (status == 0) return true;
-    // A refused PIN is reported to the page by uiSW12 1003 alone.
-    *result = status == kResultPluginError ? kResultOk : status;
+    // A refused PIN is reported to the page by uiSW12 1003 alone; a PIN
+    // entry that ended without one (cancelled, timed out) stops as -1001.
+    *result = status == kResultPluginError && g_card.uiSW12 == kErrPinRefused ? kResultOk : status;
     return false;
 }
 

@@ -37,7 +37,7 @@ void printMethods() {
 }
 
 void printProperties() {
-    std::puts("/** The 74 properties, in the plug-in's order, each 'integer' or 'text'. */");
+    std::puts("/** The 75 properties, in the plug-in's order, each 'integer' or 'text'. */");
     std::puts("export const PROPERTY_TYPES = Object.freeze({");
     for (const auto& property : webatm::scriptProperties()) {
         const char* type = property.type == webatm::PropertyType::Integer ? "integer" : "text";

@@ -180,6 +180,7 @@ export interface CardService extends EventTarget {
   noPullPlugReader: string;
   isPullPlugReader: string;
   randomNumber: string;
+  PinEntry: number;
   // END generated tables
 }
 
@@ -212,7 +213,7 @@ export function connect(options?: ConnectOptions): Promise<CardService>;
 
 /** The 21 method names, in the plug-in's order. */
 export const METHODS: readonly string[];
-/** The 74 property names, in the plug-in's order. */
+/** The 75 property names, in the plug-in's order. */
 export const PROPERTIES: readonly string[];
 /** Each property's type. */
 export const PROPERTY_TYPES: Readonly<Record<string, 'integer' | 'text'>>;

@@ -3,7 +3,7 @@
 // One page serves every browser: where the NPAPI plug-in is on the page
 // (an <embed type="application/qelt-webatm-plugin">) the library drives its
 // object; everywhere else it talks to the browser extension, which runs the
-// native host webatm-host. Both give the same 21 methods and 74 properties
+// native host webatm-host. Both give the same 21 methods and 75 properties
 // under the same names; each method gives back a Promise of the method's
 // integer result, one method at a time (a call or write while one runs is
 // refused 'busy'). A read gives what the card service holds, also at once
@@ -40,7 +40,7 @@ export const METHODS = Object.freeze([
   'GenRandomNumber',
   'AuthenServer',
 ]);
-/** The 74 properties, in the plug-in's order, each 'integer' or 'text'. */
+/** The 75 properties, in the plug-in's order, each 'integer' or 'text'. */
 export const PROPERTY_TYPES = Object.freeze({
   iNoR: 'integer',
   caReader1: 'text',
@@ -116,6 +116,7 @@ export const PROPERTY_TYPES = Object.freeze({
   noPullPlugReader: 'text',
   isPullPlugReader: 'text',
   randomNumber: 'text',
+  PinEntry: 'integer',
 });
 // How each property stores a write, so a read at once after it gives what
 // the card service stored: ['integer'], ['choice', [[written, stored]...],
@@ -197,6 +198,7 @@ const WRITE_RULES = Object.freeze({
   noPullPlugReader: ['text', 1023],
   isPullPlugReader: ['unchanged'],
   randomNumber: ['text', 255],
+  PinEntry: ['integer'],
 });
 /** Meanings of the numbers methods give back. */
 export const METHOD_RESULTS = Object.freeze({
@@ -372,7 +374,7 @@ const WRONG_PIN_TRIES_REMAIN = 0x63C0;
 export const WRONG_PIN = Object.freeze({ en: 'card: wrong PIN, tries remain (63 Cx)', 'zh-TW': '卡片：密碼錯誤，尚可重試（63 Cx）' });
 // END generated tables
 
-/** The 74 property names, in the plug-in's order. */
+/** The 75 property names, in the plug-in's order. */
 export const PROPERTIES = Object.freeze(Object.keys(PROPERTY_TYPES));
 
 export const RESULT_OK = 0;

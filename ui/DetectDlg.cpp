@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/labels.h"
 #include "ui/window_names.h"
 #include "ui/window_trace.h"
 
@@ -26,13 +27,7 @@ constexpr const char* kTrailText = "秒內將晶片卡拔出，再插入讀卡�
 constexpr const char* kWindowTitle = "晶片卡拔插確認";
 
 TextControl& addLine(Window& window, const char* name, const Rect& frame, const std::string& text) {
-    TextControl& t = window.addTextControl(frame);
-    t.setName(name);
-    t.setFont(kFont, kFontPoints);
-    t.setText(text);
-    t.setBezeled(false);
-    t.setEditable(false);
-    return t;
+    return addLabel(window, name, frame, text, kFont, kFontPoints);
 }
 
 }  // namespace

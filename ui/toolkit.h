@@ -12,6 +12,7 @@
 // corner of the main screen. The backend converts to its own coordinates.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,23 @@ public:
     virtual void setTitle(const std::string& title) = 0;
 };
 
+// A masked entry for a PIN. It takes decimal digits only (anything else
+// typed or pasted is dropped), at most setMaxDigits of them, and shows each
+// as a dot; nothing of it can be copied out. The digits leave it only
+// through takeDigits, which wipes them from the control's memory.
+class PinField : public Control {
+public:
+    virtual void setMaxDigits(std::size_t maxDigits) = 0;
+    // Runs when the person presses Enter in the field.
+    virtual void setActivateHandler(std::function<void()> onEnter) = 0;
+    // The keyboard goes to this field.
+    virtual void focus() = 0;
+    virtual std::size_t digitCount() const = 0;
+    // Copies at most `capacity` digits into `out` and empties the field,
+    // wiping what it held; the number copied.
+    virtual std::size_t takeDigits(char* out, std::size_t capacity) = 0;
+};
+
 // A window with its content view. Controls are created in the content view
 // and added to it at once; a control added later lies above the earlier
 // ones. The window owns its controls.
@@ -82,6 +100,11 @@ public:
     virtual TextControl& addTextControl(const Rect& frame) = 0;
     virtual Button& addButton(const Rect& frame) = 0;
     virtual GroupBox& addGroupBox(const Rect& frame) = 0;
+    virtual PinField& addPinField(const Rect& frame) = 0;
+    // While the window runs modally the whole keyboard goes to it alone
+    // (the desktop's other windows get no key), for a window that asks for
+    // a PIN.
+    virtual void takeKeyboard() = 0;
     // Mouse movements over the window are reported to the handler once
     // accepted.
     virtual void setMouseMovedHandler(std::function<void()> onMove) = 0;
@@ -109,7 +132,7 @@ public:
 
 // Raised whenever this interface changes: a module built for another
 // version is not used.
-inline constexpr unsigned kToolkitInterfaceVersion = 2;
+inline constexpr unsigned kToolkitInterfaceVersion = 3;
 
 class Toolkit {
 public:

@@ -18,6 +18,7 @@
 #include "card/pin_pad.h"
 #include "card/result_codes.h"
 #include "tests/e2e_pinpad/pad_fixture.h"
+#include "ui/headless/person.h"
 
 namespace webatm::test {
 namespace {
@@ -108,6 +109,36 @@ TEST_F(PadThroughPcscd, ScriptedPersonTypesAtEachPrompt) {
     for (const auto& outcome : expected) EXPECT_EQ(asMethod(verifyPinOnPad(0x10)), outcome);
     kill(person, SIGTERM);
     waitpid(person, nullptr, 0);
+}
+
+// A page that chose PinEntry 2: VerifyPIN, each transaction's check and
+// ChangePIN take the PIN on the pad; nothing is kept, no window opens.
+TEST_F(PadThroughPcscd, PinEntryTwoAsksOnThePadAtEveryCheck) {
+    ui::headless::person().reset();
+    g_card.PinEntry = 2;
+    g_card.bPq = 0x10;
+    g_card.curAccntIndex = 1;
+    g_card.FdChkCode = "12345678";
+    person_.enters("123456");
+    EXPECT_EQ(run(card_VerifyPIN), 0);
+    EXPECT_EQ(g_card.uiSW12, 0x9000);
+    EXPECT_TRUE(g_card.enteredPin.empty());
+    person_.enters("123456");
+    EXPECT_EQ(run(card_FiscCardInquiry), 0);
+    EXPECT_EQ(g_card.uiSW12, 0x9000);
+    EXPECT_FALSE(g_card.TAC.empty());
+    person_.enters("", "cancel");
+    EXPECT_EQ(run(card_FiscCardInquiry), kResultPluginError);
+    EXPECT_EQ(g_card.uiSW12, kErrPinEntryCancelled);
+    person_.enters("123456");
+    person_.enters("24681357");
+    person_.enters("24681357");
+    EXPECT_EQ(run(card_ChangePIN), 0);
+    EXPECT_EQ(g_card.uiSW12, 0x9000);
+    person_.enters("24681357");
+    EXPECT_EQ(run(card_VerifyPIN), 0);
+    EXPECT_EQ(g_card.uiSW12, 0x9000);
+    EXPECT_TRUE(ui::headless::person().windows().empty()) << "a PIN window opened";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The 74 properties as a page reads and writes them through the browser.
+// The 75 properties as a page reads and writes them through the browser.
 #include <map>
 
 #include "card/properties.h"
@@ -23,7 +23,7 @@ TEST_F(ScriptProperties, EveryPropertyIsReadWithItsType) {
             EXPECT_TRUE(value->isString()) << *value;
         }
     }
-    EXPECT_EQ(integers, 13);
+    EXPECT_EQ(integers, 14);
 }
 
 TEST_F(ScriptProperties, OtherNamesAreNoProperties) {

@@ -1,4 +1,4 @@
-// The table of the 74 properties: names, order, types, and that each name
+// The table of the 75 properties: names, order, types, and that each name
 // reaches its own field.
 #include <set>
 #include <string>
@@ -20,12 +20,13 @@ const std::vector<std::string> kPageOrder = {
     "CheckPINLength", "CheckPINType", "dwAttrId", "pbAttr", "pcbAttrLen", "iResetType",
     "InquiryTxnID", "TransferTxnID", "tradeLog1", "tradeLog2", "tradeLog3", "tradeLog4",
     "tradeLog5", "tradeLog6", "tradeLog7", "tradeLog8", "tradeLog9", "tradeLog10", "OptionData1",
-    "SupportURL", "ExpenseTxnID", "noPullPlugReader", "isPullPlugReader", "randomNumber"};
+    "SupportURL", "ExpenseTxnID", "noPullPlugReader", "isPullPlugReader", "randomNumber",
+    "PinEntry"};
 
 const std::set<std::string> kIntegers = {
     "iNoR",   "iDisConnectType", "ulProtocol",     "ulState",      "ulLen",
     "bPq",    "curAccntIndex",   "uiSW12",         "CheckPINLength", "CheckPINType",
-    "dwAttrId", "pcbAttrLen",    "iResetType"};
+    "dwAttrId", "pcbAttrLen",    "iResetType",     "PinEntry"};
 
 // Properties whose write does more than store the value.
 const std::set<std::string> kSpecial = {"baReaderName", "iDisConnectType", "iResetType", "Pin",
@@ -52,7 +53,7 @@ TEST_F(PropertyTable, NamesTypesAndAccessorsInThePagesOrder) {
 
 TEST_F(PropertyTable, NamesOutsideTheTableAreNoProperties) {
     for (const char* name : {"caReader6", "caReader10", "account8", "tradeLog0", "readerName",
-                             "money2", "PinLength", "MACKey", "allowURL", "inor", ""}) {
+                             "money2", "PinLength", "enteredPin", "MACKey", "allowURL", "inor", ""}) {
         EXPECT_EQ(findProperty(name), nullptr) << name;
     }
 }

@@ -53,4 +53,11 @@ void bringToFront(GtkWidget* window) {
     }
 }
 
+bool grabKeyboard(GtkWidget* window) {
+    GdkWindow* native = gtk_widget_get_window(window);
+    return native && gdk_keyboard_grab(native, TRUE, GDK_CURRENT_TIME) == GDK_GRAB_SUCCESS;
+}
+
+void releaseKeyboard(GtkWidget*) { gdk_keyboard_ungrab(GDK_CURRENT_TIME); }
+
 }  // namespace webatm::ui::gtk

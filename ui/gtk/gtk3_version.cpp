@@ -55,4 +55,16 @@ void bringToFront(GtkWidget* window) {
     gtk_window_present(GTK_WINDOW(window));
 }
 
+bool grabKeyboard(GtkWidget* window) {
+    GdkWindow* native = gtk_widget_get_window(window);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window));
+    if (!native || !seat) return false;
+    return gdk_seat_grab(seat, native, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+           GDK_GRAB_SUCCESS;
+}
+
+void releaseKeyboard(GtkWidget* window) {
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window))) gdk_seat_ungrab(seat);
+}
+
 }  // namespace webatm::ui::gtk

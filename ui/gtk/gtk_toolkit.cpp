@@ -17,6 +17,7 @@
 
 #include "ui/gtk/gtk_control.h"
 #include "ui/gtk/gtk_input_watch.h"
+#include "ui/gtk/gtk_pin_field.h"
 #include "ui/gtk/gtk_text.h"
 #include "ui/gtk/gtk_version.h"
 
@@ -144,6 +145,8 @@ public:
         g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkWindowImpl::moved), this);
     }
     ~GtkWindowImpl() override {
+        if (grabRetry_ != 0) g_source_remove(grabRetry_);
+        if (keyboardHeld_) releaseKeyboard(window_);
         destroyAndFlush(window_);
         g_object_unref(window_);
     }
@@ -164,6 +167,20 @@ public:
         auto box = std::make_unique<GtkBoxControl>(gtk_frame_new(nullptr));
         place(box->widget(), frame);
         return keep(std::move(box));
+    }
+    PinField& addPinField(const Rect& frame) override {
+        auto field = createPinField();
+        place(field->widget(), frame);
+        return keep(std::move(field));
+    }
+    // The grab needs the window on screen: taken when it is mapped (again
+    // shortly after, where the window manager has not yet shown it), let go
+    // when it is unmapped.
+    void takeKeyboard() override {
+        if (takesKeyboard_) return;
+        takesKeyboard_ = true;
+        g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowImpl::mapped), this);
+        g_signal_connect(window_, "unmap-event", G_CALLBACK(&GtkWindowImpl::unmapped), this);
     }
     void setMouseMovedHandler(std::function<void()> onMove) override { onMove_ = std::move(onMove); }
     void setAcceptsMouseMovedEvents(bool on) override {
@@ -220,6 +237,25 @@ private:
         controls_.push_back(std::shared_ptr<void>(std::move(control)));
         return ref;
     }
+    static gboolean mapped(GtkWidget*, GdkEvent*, gpointer self) {
+        auto* w = static_cast<GtkWindowImpl*>(self);
+        w->grabAttempts_ = 0;
+        if (!tryGrab(self) && w->grabRetry_ == 0) w->grabRetry_ = g_timeout_add(50, &GtkWindowImpl::tryGrab, self);
+        return FALSE;
+    }
+    static gboolean tryGrab(gpointer self) {
+        auto* w = static_cast<GtkWindowImpl*>(self);
+        w->keyboardHeld_ = w->keyboardHeld_ || grabKeyboard(w->window_);
+        const bool again = !w->keyboardHeld_ && ++w->grabAttempts_ < kGrabAttempts;
+        if (!again) w->grabRetry_ = 0;
+        return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+    static gboolean unmapped(GtkWidget*, GdkEvent*, gpointer self) {
+        auto* w = static_cast<GtkWindowImpl*>(self);
+        if (w->keyboardHeld_) releaseKeyboard(w->window_);
+        w->keyboardHeld_ = false;
+        return FALSE;
+    }
     static gboolean moved(GtkWidget*, GdkEventMotion*, gpointer self) {
         auto* w = static_cast<GtkWindowImpl*>(self);
         if (w->acceptsMoves_ && w->onMove_) w->onMove_();
@@ -234,6 +270,11 @@ private:
     std::vector<std::shared_ptr<void>> controls_;
     std::function<void()> onMove_;
     bool acceptsMoves_ = false;
+    static constexpr int kGrabAttempts = 40;  // two seconds
+    bool takesKeyboard_ = false;
+    bool keyboardHeld_ = false;
+    int grabAttempts_ = 0;
+    guint grabRetry_ = 0;
 };
 
 class GLibTimer : public Timer {

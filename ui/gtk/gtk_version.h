@@ -23,4 +23,10 @@ void shapeTo(GtkWidget* window, const std::vector<GdkRectangle>& visible);
 // the focus: a window that opens behind the browser's is never seen.
 void bringToFront(GtkWidget* window);
 
+// Every key of the display to this (mapped) window alone, until released;
+// false when the grab was refused (the window not yet viewable, another
+// grab in force).
+bool grabKeyboard(GtkWidget* window);
+void releaseKeyboard(GtkWidget* window);
+
 }  // namespace webatm::ui::gtk

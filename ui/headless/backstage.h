@@ -11,6 +11,13 @@
 
 namespace webatm::ui::headless {
 
+// One thing the person does in a window.
+struct WindowAction {
+    enum class Kind { Click, MoveMouse, Type } kind = Kind::Click;
+    std::string control;  // the button clicked, the field typed into
+    std::string text;     // the keys typed
+};
+
 struct Person::Backstage {
     // A new window: its record index in person().windows().
     static std::size_t windowCreated(Person& p, WindowRecord record);
@@ -19,7 +26,7 @@ struct Person::Backstage {
     static void windowNamed(Person& p, std::size_t index);
     // The next action for a window in a modal run, or nullopt when the
     // person has nothing (more) to do there.
-    static std::optional<ConfirmAction> nextAction(Person& p, std::size_t index);
+    static std::optional<WindowAction> nextAction(Person& p, std::size_t index);
     // Card moves due before the countdown's tick.
     static void beforeTick(Person& p, int tick);
     static void alertShown(Person& p, AlertRecord alert);

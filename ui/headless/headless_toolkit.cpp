@@ -1,6 +1,7 @@
 #include "ui/headless/headless_toolkit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ui/headless/backstage.h"
@@ -64,6 +65,41 @@ public:
     void setTitle(const std::string& title) override { rec.text = title; }
 };
 
+// The digits live in the field's own fixed buffer, wiped whenever they
+// leave it; the record shows only how many there are.
+class HeadlessPinField : public RecordedControl<PinField> {
+public:
+    explicit HeadlessPinField(const Rect& frame) : RecordedControl(ControlRecord::Kind::PinField, frame) {}
+    ~HeadlessPinField() override { wipe(); }
+    void setMaxDigits(std::size_t maxDigits) override { rec.maxDigits = std::min(maxDigits, sizeof digits_); }
+    void setActivateHandler(std::function<void()> onEnter) override { onClick = std::move(onEnter); }
+    void focus() override { rec.focused = true; }
+    std::size_t digitCount() const override { return count_; }
+    std::size_t takeDigits(char* out, std::size_t capacity) override {
+        const std::size_t n = std::min(count_, capacity);
+        std::memcpy(out, digits_, n);
+        wipe();
+        return n;
+    }
+    // One key at a time, as a person types: a key that is no digit, or one
+    // past the longest PIN, is dropped.
+    void type(const std::string& keys) {
+        for (char key : keys) {
+            if (key >= '0' && key <= '9' && count_ < rec.maxDigits) digits_[count_++] = key;
+        }
+        rec.digitCount = count_;
+    }
+
+private:
+    void wipe() {
+        explicit_bzero(digits_, sizeof digits_);
+        count_ = 0;
+        rec.digitCount = 0;
+    }
+    char digits_[32] = {};
+    std::size_t count_ = 0;
+};
+
 class HeadlessWindow : public Window {
 public:
     explicit HeadlessWindow(std::size_t recordIndex) : index_(recordIndex) {}
@@ -75,6 +111,8 @@ public:
     TextControl& addTextControl(const Rect& frame) override { return add<HeadlessText>(frame); }
     Button& addButton(const Rect& frame) override { return add<HeadlessButton>(frame); }
     GroupBox& addGroupBox(const Rect& frame) override { return add<HeadlessBox>(frame); }
+    PinField& addPinField(const Rect& frame) override { return add<HeadlessPinField>(frame); }
+    void takeKeyboard() override { record().takesKeyboard = true; }
     void setMouseMovedHandler(std::function<void()> onMove) override { onMove_ = std::move(onMove); }
     void setAcceptsMouseMovedEvents(bool on) override { record().acceptsMouseMoved = on; }
     void hide() override { record().hidden = true; }
@@ -94,6 +132,14 @@ public:
             Recorded& c = **it;
             if (c.rec.kind == ControlRecord::Kind::Button && c.rec.name == controlName) {
                 if (c.rec.enabled && c.onClick) c.onClick();
+                return;
+            }
+        }
+    }
+    void type(const std::string& controlName, const std::string& keys) {
+        for (auto& c : controls_) {
+            if (c->rec.kind == ControlRecord::Kind::PinField && c->rec.name == controlName) {
+                static_cast<HeadlessPinField&>(*c).type(keys);
                 return;
             }
         }
@@ -179,10 +225,10 @@ public:
             serveReadyInput(0);
             if (window.endRequested || ending()) break;
             if (auto action = Backstage::nextAction(person(), window.index())) {
-                if (*action == ConfirmAction::MoveMouse) {
-                    window.moveMouse();
-                } else {
-                    window.click(controlNameFor(*action));
+                switch (action->kind) {
+                    case WindowAction::Kind::MoveMouse: window.moveMouse(); break;
+                    case WindowAction::Kind::Click: window.click(action->control); break;
+                    case WindowAction::Kind::Type: window.type(action->control, action->text); break;
                 }
             } else if (HeadlessTimer* t = earliestTimer();
                        t && t->deadline() - start <= kPatienceSeconds) {

@@ -11,7 +11,7 @@ namespace {
 
 // What the person is doing in each window, by record index.
 struct WindowPlan {
-    std::vector<ConfirmAction> actions;
+    std::vector<WindowAction> actions;
     std::size_t next = 0;
     bool refused = false;  // the unscripted refusal has been made
 };
@@ -28,6 +28,26 @@ Stage& stage() {
 }
 
 bool isConfirmWindow(const WindowRecord& w) { return w.name == kConfirmWindow; }
+bool isPinWindow(const WindowRecord& w) { return w.name == kPinWindow; }
+
+WindowAction click(const char* control) { return {WindowAction::Kind::Click, control, {}}; }
+
+WindowAction fromConfirm(ConfirmAction action) {
+    if (action == ConfirmAction::MoveMouse) return {WindowAction::Kind::MoveMouse, {}, {}};
+    return click(controlNameFor(action));
+}
+
+// Each text into its field, then OK; or cancel at once; or nothing.
+std::vector<WindowAction> fromPin(const PinScript& script) {
+    std::vector<WindowAction> actions;
+    if (script.end == PinScript::End::Cancel) actions.push_back(click(kPinCancelButton));
+    if (script.end != PinScript::End::Ok) return actions;
+    for (std::size_t i = 0; i < script.fields.size() && i < std::size(kPinFieldNames); ++i) {
+        actions.push_back({WindowAction::Kind::Type, kPinFieldNames[i], script.fields[i]});
+    }
+    actions.push_back(click(kPinOkButton));
+    return actions;
+}
 
 void move(CardHand& hand, const CardStep& step) {
     switch (step.move) {
@@ -70,6 +90,8 @@ void Person::addCountdownScript(std::vector<CardStep> steps) {
     countdownScripts_.push_back(std::move(steps));
 }
 
+void Person::addPinScript(PinScript script) { pinScripts_.push_back(std::move(script)); }
+
 void Person::setCardHand(std::shared_ptr<CardHand> hand) { hand_ = std::move(hand); }
 
 bool Person::loadScript(const std::string& script) {
@@ -77,6 +99,7 @@ bool Person::loadScript(const std::string& script) {
     if (!parsePersonScript(script, parsed)) return false;
     for (auto& c : parsed.confirm) addConfirmScript(std::move(c));
     for (auto& c : parsed.countdown) addCountdownScript(std::move(c));
+    for (auto& c : parsed.pin) addPinScript(std::move(c));
     return true;
 }
 
@@ -91,6 +114,7 @@ bool Person::configureFromEnvironment() {
 void Person::reset() {
     confirmScripts_.clear();
     countdownScripts_.clear();
+    pinScripts_.clear();
     hand_.reset();
     windows_.clear();
     alerts_.clear();
@@ -118,8 +142,14 @@ void Person::Backstage::windowNamed(Person& p, std::size_t index) {
     WindowRecord& w = record(p, index);
     WindowPlan plan;
     if (isConfirmWindow(w) && !p.confirmScripts_.empty()) {
-        plan.actions = std::move(p.confirmScripts_.front());
+        for (ConfirmAction a : p.confirmScripts_.front()) plan.actions.push_back(fromConfirm(a));
         p.confirmScripts_.erase(p.confirmScripts_.begin());
+    }
+    if (isPinWindow(w) && !p.pinScripts_.empty()) {
+        // Doing nothing, the person also leaves the window to its time-out.
+        plan.refused = p.pinScripts_.front().end == PinScript::End::Nothing;
+        plan.actions = fromPin(p.pinScripts_.front());
+        p.pinScripts_.erase(p.pinScripts_.begin());
     }
     if (w.name == kCountdownWindow) {
         stage().cardSteps.clear();
@@ -132,13 +162,16 @@ void Person::Backstage::windowNamed(Person& p, std::size_t index) {
     stage().plans[index] = std::move(plan);
 }
 
-std::optional<ConfirmAction> Person::Backstage::nextAction(Person& p, std::size_t index) {
-    if (!isConfirmWindow(record(p, index))) return std::nullopt;
+// Once its script is done (or without one) the person refuses the window
+// with its cancel button, once.
+std::optional<WindowAction> Person::Backstage::nextAction(Person& p, std::size_t index) {
+    const WindowRecord& w = record(p, index);
+    if (!isConfirmWindow(w) && !isPinWindow(w)) return std::nullopt;
     WindowPlan& plan = stage().plans[index];
     if (plan.next < plan.actions.size()) return plan.actions[plan.next++];
     if (!plan.refused) {
         plan.refused = true;
-        return ConfirmAction::ClickCancel;
+        return click(isPinWindow(w) ? kPinCancelButton : controlNameFor(ConfirmAction::ClickCancel));
     }
     return std::nullopt;
 }

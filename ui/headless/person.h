@@ -14,6 +14,10 @@
 //                             countdown=pull@3,insert@6
 //                             countdown=pull@3,insert@6:/path/other.card
 //                             countdown=never
+//                             pin=123456           typed in the PIN window, then OK
+//                             pin=111111/222222/222222  old PIN, new, new again
+//                             pin=cancel           the PIN window's cancel
+//                             pin=never            nothing (the window times out)
 //   WEBATM_CARDSIM_CONTROL  Unix socket of the emulated card; the card hand
 //                           pulls and inserts through it.
 #pragma once
@@ -31,6 +35,7 @@ namespace webatm::ui::headless {
 // Window names the person recognises.
 using ui::kConfirmWindow;
 using ui::kCountdownWindow;
+using ui::kPinWindow;
 
 // What the person does to the card in the reader. Tests implement it over
 // the PC/SC test double; SocketCardHand drives the emulated card.
@@ -44,6 +49,14 @@ public:
 
 enum class ConfirmAction { ClickConfirm, ClickCancel, ClickDecoy1, ClickDecoy2, MoveMouse };
 
+// What the person does in the next PIN window: types each text into the
+// window's PIN fields in order (a key at a time; the field drops what is not
+// a digit), then presses OK; or presses cancel; or does nothing at all.
+struct PinScript {
+    enum class End { Ok, Cancel, Nothing } end = End::Ok;
+    std::vector<std::string> fields;
+};
+
 enum class CardMove { Pull, Insert, InsertOther };
 
 // One move of the card, made just before the countdown's tick number
@@ -56,7 +69,7 @@ struct CardStep {
 };
 
 struct ControlRecord {
-    enum class Kind { Text, Button, GroupBox } kind = Kind::Text;
+    enum class Kind { Text, Button, GroupBox, PinField } kind = Kind::Text;
     std::string name;
     Rect frame;
     std::string text;  // text, caption or box title
@@ -71,6 +84,9 @@ struct ControlRecord {
     bool enabled = true;
     bool grooveBorder = false;
     bool titleAtTop = false;
+    std::size_t digitCount = 0;  // a PIN field: how many digits it holds (never which)
+    std::size_t maxDigits = 0;
+    bool focused = false;
 };
 
 // The controls of a window at one moment, in the order they were added.
@@ -82,6 +98,7 @@ struct WindowRecord {
     WindowStyle style = WindowStyle::TitledOnly;
     Rect contentRect;
     bool acceptsMouseMoved = false;
+    bool takesKeyboard = false;
     bool hidden = false;
     bool abandoned = false;       // the person gave up waiting (virtual hour)
     // Taken when the modal run begins and after every action and tick.
@@ -102,6 +119,7 @@ public:
     // Scripts, each for the next window of its kind.
     void addConfirmScript(std::vector<ConfirmAction> actions);
     void addCountdownScript(std::vector<CardStep> steps);
+    void addPinScript(PinScript script);
     void setCardHand(std::shared_ptr<CardHand> hand);
     // Reads WEBATM_PERSON and WEBATM_CARDSIM_CONTROL; false on a script it
     // cannot read (the person then stays unscripted).
@@ -121,6 +139,7 @@ private:
     friend struct Backstage;
     std::vector<std::vector<ConfirmAction>> confirmScripts_;
     std::vector<std::vector<CardStep>> countdownScripts_;
+    std::vector<PinScript> pinScripts_;
     std::shared_ptr<CardHand> hand_;
     std::vector<WindowRecord> windows_;
     std::vector<AlertRecord> alerts_;

@@ -73,6 +73,21 @@ bool parseCountdown(std::string_view steps, std::vector<CardStep>& out) {
     return true;
 }
 
+// The texts are typed as they stand: a letter among them is a key the
+// field drops, which is worth scripting too.
+bool parsePin(std::string_view body, PinScript& out) {
+    body = trim(body);
+    if (body == "cancel") {
+        out.end = PinScript::End::Cancel;
+    } else if (body == "never") {
+        out.end = PinScript::End::Nothing;
+    } else {
+        for (std::string_view text : split(body, '/')) out.fields.emplace_back(text);
+        if (out.fields.size() > 3) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parsePersonScript(const std::string& script, ParsedScript& out) {
@@ -85,6 +100,8 @@ bool parsePersonScript(const std::string& script, ParsedScript& out) {
         std::string_view body = item.substr(eq + 1);
         if (kind == "confirm") {
             if (!parseConfirm(body, out.confirm.emplace_back())) return false;
+        } else if (kind == "pin") {
+            if (!parsePin(body, out.pin.emplace_back())) return false;
         } else if (kind == "countdown") {
             if (!parseCountdown(body, out.countdown.emplace_back())) return false;
         } else {

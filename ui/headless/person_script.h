@@ -2,6 +2,7 @@
 //   confirm=<action>,<action>...   actions: confirm cancel decoy1 decoy2 move
 //   countdown=never | countdown=<move>@<tick>,...
 //                                  moves: pull, insert, insert@<tick>:<profile>
+//   pin=<text>/<text>... | pin=cancel | pin=never
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ namespace webatm::ui::headless {
 struct ParsedScript {
     std::vector<std::vector<ConfirmAction>> confirm;
     std::vector<std::vector<CardStep>> countdown;
+    std::vector<PinScript> pin;
 };
 
 // False on anything it does not understand; `out` is then unspecified.
