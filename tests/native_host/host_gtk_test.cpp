@@ -27,49 +27,10 @@
 #include "tests/e2e/harness/virtual_reader.h"
 #include "tests/native_host/framing.h"
 #include "tests/native_host/host_page.h"
+#include "tests/native_host/x_display.h"
 
 namespace webatm::native::test {
 namespace {
-
-// An X client started while openbox starts may wait for ever for the
-// server's greeting (seen about once in four runs): each command gets five
-// seconds, and the callers' polling tries again.
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(("timeout 5 " + command).c_str(), "r")) {
-        char chunk[512];
-        while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string visibleWindowsOf(pid_t pid, const std::string& title = "") {
-    std::string name = title.empty() ? "" : " --name '^" + title + "$'";
-    return commandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + name + " 2>/dev/null");
-}
-
-// The first visible window of the process (of that title), or "" when none
-// shows in time.
-std::string waitForWindowOf(pid_t pid, const std::string& title = "") {
-    for (int i = 0; i < 150; ++i) {
-        std::string id = visibleWindowsOf(pid, title);
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
-// Whether the condition came to hold within the time, looked at every 50 ms.
-template <typename Condition>
-bool cameToHold(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 std::string mappedFiles(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");

@@ -18,6 +18,7 @@
 set -euo pipefail
 mode=$1 browser=$2 plugin=$3 page=$4 out=$5
 . "$(dirname "$0")/fresh_card.sh"
+. "$(dirname "$0")/desktop.sh"
 mkdir -p "$out"
 log=$out/$mode.log
 : >"$log"
@@ -34,29 +35,7 @@ fresh_card
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
-for _ in $(seq 1 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-openbox --sm-disable >>"$log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-
-# The ordinary window with the focus: the browser's own, covering the screen.
-xmessage -geometry 1000x740+0+0 -title "The browser window" "The browser's window, focused before the plug-in's windows open" &
-pids+=($!)
-ordinary=""
-for _ in $(seq 1 50); do
-  ordinary=$(xdotool search --onlyvisible --name '^The browser window$' 2>/dev/null | head -n1 || true)
-  [ -n "$ordinary" ] && break
-  sleep 0.1
-done
-[ -n "$ordinary" ] || fail "the ordinary window did not show"
-xdotool windowactivate --sync "$ordinary"
+start_desktop "$log"
 
 # The confirm button is the third button drawn: with the draws 10, 20, ...
 # at (20 + 50, 110 + 60) in the window's bottom-left frame, 50 x 30.
