@@ -242,10 +242,11 @@ TEST_F(ConfirmTest, ScriptFromTextDrivesTheWindows) {
     EXPECT_EQ(runUnscripted(), 2);
     EXPECT_EQ(runUnscripted(), 2);  // script used up: refused
     for (const char* bad : {"confirm=click", "confirm", "unknown=x", "countdown=pull", "countdown=pull@x",
-                            "countdown=insert@5,pull@3", "countdown=insert@3:", "countdown=pull@3:/x"}) {
+                            "countdown=insert@5,pull@3", "countdown=insert@3:", "countdown=pull@3:/x", "pin=1/2/3/4"}) {
         EXPECT_FALSE(person().loadScript(bad)) << bad;
     }
     EXPECT_TRUE(person().loadScript("countdown=never;countdown=pull@3,insert@6:/tmp/other.card"));
+    EXPECT_TRUE(person().loadScript("pin=123456;pin=cancel;pin=never;pin=123456/654321/654321"));
 }
 
 TEST_F(ConfirmTest, PersonTakesItsScriptFromTheEnvironment) {
