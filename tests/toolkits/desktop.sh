@@ -19,11 +19,12 @@ start_desktop() {
   xmessage -geometry 1000x740+0+0 -title "The browser window" "The browser's window, focused before the plug-in's windows open" &
   pids+=($!)
   ordinary=""
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 200); do
     ordinary=$(xdotool search --onlyvisible --name '^The browser window$' 2>/dev/null | head -n1 || true)
     [ -n "$ordinary" ] && break
     sleep 0.1
   done
   [ -n "$ordinary" ] || fail "the ordinary window did not show"
-  xdotool windowactivate --sync "$ordinary"
+  # Bounded: on a loaded machine the window manager may never confirm it.
+  timeout 10 xdotool windowactivate --sync "$ordinary" || fail "the ordinary window could not be activated"
 }
