@@ -15,6 +15,7 @@
 
 #include "card/card_state.h"
 #include "card/operations.h"
+#include "card/result_codes.h"
 #include "card/secure_pin_entry.h"
 #include "cardsim/control_client.h"
 #include "tests/e2e/harness/virtual_reader.h"
@@ -65,11 +66,33 @@ private:
     int startEntries_ = 0;
 };
 
+// One entry on the pad and what the page learns of it: the method's result
+// and uiSW12.
+struct PadEntryCase {
+    std::string digits;
+    std::string endKey;
+    int64_t result;
+    int32_t sw12;
+};
+
+// For a fresh card whose PIN is rightPin: a wrong PIN twice, the right one
+// (the counter back to 3), cancel, time-out, a PIN shorter than the card takes.
+inline std::vector<PadEntryCase> padEntryCases(const std::string& rightPin) {
+    return {
+        {"999999", "ok", 0, 0x63C2},
+        {"999999", "ok", 0, 0x63C1},
+        {rightPin, "ok", 0, 0x9000},
+        {"12", "cancel", kResultPluginError, kErrPinEntryCancelled},
+        {"", "timeout", kResultPluginError, kErrPinEntryTimedOut},
+        {"123", "ok", kResultPluginError, kErrPinPadFailed},
+    };
+}
+
 class PadThroughPcscd : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(e2e::putFreshCard(padReader(), e2e::profilePath("default.card"), &error)) << error;
+        ASSERT_TRUE(e2e::putFreshCard(padReader(), e2e::profilePath(profile()), &error)) << error;
         ASSERT_EQ(person_.say("clear"), "ok");
         person_.start();
         resetCardState();
@@ -82,6 +105,9 @@ protected:
         card_DisConnectCard(&ignored);
         card_DisConnectReader(&ignored);
     }
+
+    // The card in the pad reader at the start of each case.
+    virtual const char* profile() const { return "default.card"; }
 
     static int64_t run(void (*operation)(int64_t*)) {
         int64_t result = 0;

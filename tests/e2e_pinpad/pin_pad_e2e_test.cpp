@@ -50,22 +50,8 @@ TEST_F(PadThroughPcscd, VirtualReaderHasNoPad) {
 }
 
 TEST_F(PadThroughPcscd, VerifyOnThePad) {
-    struct Case {
-        const char* digits;
-        const char* endKey;
-        int64_t result;
-        int32_t sw12;
-    };
-    const Case cases[] = {
-        {"999999", "ok", 0, 0x63C2},
-        {"999999", "ok", 0, 0x63C1},
-        {"123456", "ok", 0, 0x9000},
-        {"12", "cancel", kResultPluginError, kErrPinEntryCancelled},
-        {"", "timeout", kResultPluginError, kErrPinEntryTimedOut},
-        {"123", "ok", kResultPluginError, kErrPinPadFailed},  // shorter than the card takes
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.digits) + " " + c.endKey);
+    for (const PadEntryCase& c : padEntryCases("123456")) {
+        SCOPED_TRACE(c.digits + " " + c.endKey);
         person_.enters(c.digits, c.endKey);
         EXPECT_EQ(asMethod(verifyPinOnPad(0x10)), std::make_pair(c.result, c.sw12));
     }
