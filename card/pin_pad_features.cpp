@@ -37,10 +37,10 @@ KnownFeatures& known() {
     return features;
 }
 
-// Statuses that are the reader's answer: it has no such function.
+// Statuses that are the reader's answer: its list, or that it has none.
 bool readerAnswered(int32_t status) {
     return status == SCARD_S_SUCCESS || status == pcsc::toResult(SCARD_E_UNSUPPORTED_FEATURE) ||
-           status == pcsc::toResult(SCARD_E_INVALID_PARAMETER) || status == pcsc::toResult(SCARD_E_NOT_TRANSACTED);
+           status == pcsc::toResult(SCARD_E_INVALID_PARAMETER);
 }
 
 }  // namespace
