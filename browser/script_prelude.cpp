@@ -388,14 +388,20 @@ function select(elements, selector) {
 }
 Element.prototype.matches = function (s) { return String(s).split(',').some((a) => matches(this, a)); };
 
-// The plug-in's own element is the plug-in object.
+// The plug-in's own element is the plug-in object: the one of its id, or
+// the first <embed>/<object> of its type when it has none.
 let pluginElement = null;
+function ofPluginType(el) {
+    return (el.tagName === 'EMBED' || el.tagName === 'OBJECT') &&
+           Object.hasOwn(mimeTypes, String(el.getAttribute('type') || '').toLowerCase());
+}
 function asPage(el) { return el === pluginElement && hooks.plugin !== undefined ? hooks.plugin : el; }
 
 for (const e of hooks.elements) {
     const el = new Element(e.tag, e.attributes, e.text);
     parsed.push(el);
-    if (!pluginElement && hooks.pluginId && el.id === hooks.pluginId) pluginElement = el;
+    if (!pluginElement && hooks.plugin !== undefined && (hooks.pluginId ? el.id === hooks.pluginId : ofPluginType(el)))
+        pluginElement = el;
 }
 const made = {};   // a script page's elements, made when first asked for
 const allElements = () => parsed.flatMap((el) => [el, ...el.descendants]);

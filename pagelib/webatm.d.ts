@@ -16,6 +16,16 @@ export class WebATMError extends Error {
   readonly code: WebATMErrorCode;
   /** The host's error code, for 'host-error' ('busy', 'bad-value', ...). */
   readonly hostCode?: string;
+  /** What the page switches on: the code, or for a failed operation of WebATM its kind. */
+  readonly kind: WebATMErrorCode | ErrorKind;
+  /** For a failed operation: the method that failed, its result and uiSW12. */
+  readonly method?: string;
+  readonly result?: number;
+  readonly uiSW12?: number;
+  /** For a failed operation: what it means, in each language. */
+  readonly meaning?: Readonly<Record<Language, string>>;
+  /** For a wrong PIN the card counted: the tries left. */
+  readonly triesLeft?: number;
   constructor(code: WebATMErrorCode, message: string, hostCode?: string);
 }
 
@@ -250,3 +260,101 @@ export function methodResultMeaning(result: number, language?: Language): string
 export function pcscErrorName(result: number): string | undefined;
 /** The meaning of a uiSW12 value (a plug-in number or a card status word), or undefined; English by default. */
 export function sw12Meaning(sw12: number, language?: Language): string | undefined;
+
+// ---- The modern layer: one async function per operation.
+
+/** The kinds of a failed operation (WebATMError.kind). */
+export type ErrorKind =
+  | 'wrong-pin' | 'pin-blocked' | 'card-removed' | 'no-card' | 'no-reader' | 'service-down' | 'card-held'
+  | 'server-check-failed' | 'cancelled' | 'timed-out' | 'aborted' | 'wrong-card' | 'no-window'
+  | 'invalid-input' | 'site-refused' | 'card-refused' | 'not-a-bank-card' | 'failed';
+export const ERROR_KINDS: readonly ErrorKind[];
+/** The operations as data: inputs, methods, outputs (see webatm.js). */
+export const OPERATIONS: Readonly<Record<string, unknown>>;
+/** The kind of a method's failure from its result and uiSW12. */
+export function errorKind(result: number, uiSW12: number): ErrorKind;
+/** The error an operation rejects with for that method's result and uiSW12. */
+export function operationError(method: string, result: number, uiSW12: number): WebATMError;
+
+/**
+ * An amount as the person reads it, in New Taiwan dollars: 1234.5, "1,234.50"
+ * or "NT$1,234"; at most two decimals and twelve whole digits.
+ */
+export type Amount = number | string;
+/** The money text (cents) of an amount: 1234.5 gives "123450". */
+export function amountToMoney(amount: Amount): string;
+/** A money text (cents) as the person reads it: "123450" gives "NT$1,234.50". */
+export function formatAmount(money: string): string;
+
+export interface OperationOptions {
+  /** Stops the operation with 'aborted' while the card has not yet been asked. */
+  signal?: AbortSignal;
+}
+
+/** What every transaction gives back. */
+export interface TransactionOutputs {
+  /** The outgoing account used (16 characters). */
+  account: string;
+  /** The card's data returned with the TAC (its counter, 8 characters). */
+  icc: string;
+  /** The TAC as hex text. */
+  tac: string;
+  /** The TAC's length in bytes. */
+  tacLength: number | undefined;
+  /** The transaction-type code. */
+  pcode: string;
+  /** The MAC over the TAC and the page's data. */
+  mac: string;
+}
+
+interface TransactionInputs {
+  /** The PIN, 6 to 12 digits. */
+  pin: string;
+  /** The outgoing account: 1 for the first of accounts(). */
+  account: number;
+  fdChkCode: string;
+  /** The page's data the MAC seals (default ''). */
+  data?: string;
+}
+interface PaymentInputs extends TransactionInputs {
+  amount: Amount;
+  fdId: string;
+  /** YYYYMMDDhhmmss; default now. */
+  dateTime?: string;
+}
+
+export class WebATM {
+  constructor(legacy: CardService);
+  /** The object of the 21 methods and 74 properties underneath; card and reader events come from it. */
+  readonly legacy: CardService;
+  readonly path: 'plugin' | 'extension';
+  /** The attached readers' names (at most five). */
+  readers(given?: {}, options?: OperationOptions): Promise<string[]>;
+  /** Connects to the card in that reader. */
+  useCard(given: { reader: string; noPullReaders?: string }, options?: OperationOptions):
+    Promise<{ reader: string; atr: string; pullPlug: boolean }>;
+  /** The card's outgoing accounts. */
+  accounts(given?: {}, options?: OperationOptions): Promise<string[]>;
+  /** The card's designated incoming accounts. */
+  importAccounts(given?: {}, options?: OperationOptions): Promise<string[]>;
+  /** The bank's server check: answer(randomNumber) gives the server's answer. */
+  serverCheck(given: { answer: (randomNumber: string) => Promise<string> | string }, options?: OperationOptions):
+    Promise<{ randomNumber: string }>;
+  verifyPin(given: { pin: string; reference?: number }, options?: OperationOptions): Promise<{}>;
+  changePin(given: { newPin: string }, options?: OperationOptions): Promise<{}>;
+  inquiry(given: TransactionInputs, options?: OperationOptions): Promise<TransactionOutputs>;
+  transfer(given: PaymentInputs & { payeeAccount: string; payeeBank: string }, options?: OperationOptions):
+    Promise<TransactionOutputs>;
+  tax(given: PaymentInputs & { paymentType: string; billNumber: string }, options?: OperationOptions):
+    Promise<TransactionOutputs>;
+  payment(given: PaymentInputs & { merchantId: string }, options?: OperationOptions): Promise<TransactionOutputs>;
+  purchase(given: PaymentInputs, options?: OperationOptions): Promise<TransactionOutputs>;
+  /** The card's transaction log, newest first, each record as hex text. */
+  tradeLog(given?: {}, options?: OperationOptions): Promise<string[]>;
+  /** Lets the card go (disposition: iDisConnectType, default as the object holds it). */
+  releaseCard(given?: { disposition?: number }, options?: OperationOptions): Promise<{}>;
+  releaseReader(given?: {}, options?: OperationOptions): Promise<{}>;
+}
+
+/** The card service with its operations; options and rejections as connect()'s. */
+export function open(options?: ConnectOptions): Promise<WebATM>;

@@ -437,12 +437,16 @@ export function sw12Meaning(sw12, language = 'en') {
  *   'protocol'         the native host speaks another protocol
  *   'refused'          this page may not use that property
  *   'host-error'       the host refused the request; `hostCode` says why
+ * or, from an operation of WebATM, one of ERROR_KINDS; `kind` is the same.
  */
 export class WebATMError extends Error {
   constructor(code, message, hostCode = undefined) {
     super(message);
     this.name = 'WebATMError';
     this.code = code;
+    // What the page switches on: the code, or for a failed operation of
+    // WebATM one of ERROR_KINDS (with result, uiSW12 and meaning).
+    this.kind = code;
     if (hostCode !== undefined) this.hostCode = hostCode;
   }
 }
@@ -1032,4 +1036,396 @@ export async function connect(options = {}) {
   const service = new ExtensionCardService(channel, await openHost(channel), trace);
   extensionService = { window: win, service };
   return service;
+}
+
+// ---- The modern layer: each card operation one async function over the
+// legacy object, its inputs an object, its outputs an object, its failure
+// a thrown WebATMError with a kind the page can switch on.
+//
+//   import { open } from './webatm.js';
+//   const atm = await open();
+//   const [reader] = await atm.readers();
+//   await atm.useCard({ reader });
+//   const { tac, mac } = await atm.inquiry({ pin, account: 1, fdChkCode, data });
+
+/**
+ * The kinds of a failed operation (WebATMError.kind), beside the codes of
+ * connect() and 'busy', which are kinds too.
+ */
+export const ERROR_KINDS = Object.freeze([
+  'wrong-pin',            // the card refused the PIN; triesLeft when the card said (VerifyPIN)
+  'pin-blocked',          // the card's PIN is blocked
+  'card-removed',         // the card was pulled out (or reset) during the session
+  'no-card',              // no card in the reader
+  'no-reader',            // no reader, or the named one is not attached
+  'service-down',         // the smart-card service (pcscd) is not running
+  'card-held',            // another program holds the card
+  'server-check-failed',  // the bank server's answer to the card's number does not match
+  'cancelled',            // the person cancelled or abandoned (a window, the PIN pad)
+  'timed-out',            // the time ran out (the countdown, the PIN entry, the service)
+  'aborted',              // the page's AbortSignal stopped it before the card was asked
+  'wrong-card',           // the card put back is not the card first inserted
+  'no-window',            // a window the operation needs cannot open here
+  'invalid-input',        // an input has no valid form (nothing reached the card)
+  'site-refused',         // this site may not use the card (1016)
+  'card-refused',         // the card answered another status word
+  'not-a-bank-card',      // the card has no financial application
+  'failed',               // any other failure; result and uiSW12 say which
+]);
+
+// Kinds by PC/SC name, for the results PCSC_ERROR_NAMES knows.
+const PCSC_KINDS = Object.freeze({
+  SCARD_E_NO_SMARTCARD: 'no-card',
+  SCARD_W_REMOVED_CARD: 'card-removed',
+  SCARD_E_NOT_TRANSACTED: 'card-removed',
+  SCARD_W_RESET_CARD: 'card-removed',
+  SCARD_E_NO_READERS_AVAILABLE: 'no-reader',
+  SCARD_E_UNKNOWN_READER: 'no-reader',
+  SCARD_E_READER_UNAVAILABLE: 'no-reader',
+  SCARD_E_NO_SERVICE: 'service-down',
+  SCARD_E_SERVICE_STOPPED: 'service-down',
+  SCARD_E_SHARING_VIOLATION: 'card-held',
+  SCARD_E_TIMEOUT: 'timed-out',
+  SCARD_E_CANCELLED: 'cancelled',
+});
+
+// Kinds of the plug-in's numbers in uiSW12 (the rest: 'failed').
+const PLUGIN_KINDS = Object.freeze({
+  1001: 'invalid-input', 1002: 'invalid-input', 1004: 'invalid-input', 1005: 'invalid-input',
+  1006: 'invalid-input', 1007: 'invalid-input', 1008: 'invalid-input', 1009: 'invalid-input',
+  1010: 'invalid-input', 1011: 'invalid-input', 1012: 'invalid-input', 1013: 'invalid-input',
+  1014: 'invalid-input', 1018: 'invalid-input', 1022: 'invalid-input',
+  1003: 'wrong-pin',
+  1015: 'cancelled', 1020: 'cancelled',
+  1017: 'not-a-bank-card',
+  1019: 'server-check-failed',
+  1021: 'timed-out', 2002: 'timed-out',
+  1023: 'no-window', 2003: 'no-window',
+  2010: 'wrong-card', 2011: 'wrong-card',
+});
+const SW_PIN_BLOCKED = 0x6983;
+
+/**
+ * The kind of an operation's failure from a method's result and uiSW12
+ * (see ERROR_KINDS).
+ */
+export function errorKind(result, uiSW12) {
+  if (result === RESULT_SITE_REFUSED) return 'site-refused';
+  if (result < 0 && result !== RESULT_PLUGIN_ERROR) return PCSC_KINDS[pcscErrorName(result)] ?? 'failed';
+  if (result !== 0 && result !== RESULT_PLUGIN_ERROR) return 'failed';
+  if (Object.hasOwn(PLUGIN_KINDS, uiSW12)) return PLUGIN_KINDS[uiSW12];
+  if ((uiSW12 & WRONG_PIN_MASK) === WRONG_PIN_TRIES_REMAIN) return 'wrong-pin';
+  if (uiSW12 === SW_PIN_BLOCKED) return 'pin-blocked';
+  return uiSW12 === SW_OK ? 'failed' : 'card-refused';
+}
+
+// What a result and uiSW12 mean in a language: the result's own meaning
+// unless it only says "see uiSW12".
+function failureMeaning(result, uiSW12, language) {
+  if (result !== 0 && result !== RESULT_PLUGIN_ERROR) {
+    const meaning = methodResultMeaning(result, language);
+    if (meaning) return meaning;
+  }
+  return sw12Meaning(uiSW12, language) ?? methodResultMeaning(result, language) ??
+         inLanguage(language, `result ${result}, uiSW12 ${uiSW12}`, `結果 ${result}，uiSW12 ${uiSW12}`);
+}
+
+/** The failure of an operation's method, as the page gets it. */
+export function operationError(method, result, uiSW12) {
+  const meaning = Object.fromEntries(LANGUAGES.map((language) => [language, failureMeaning(result, uiSW12, language)]));
+  const kind = errorKind(result, uiSW12);
+  const error = new WebATMError(kind, `${method}: ${meaning.en}`);
+  Object.assign(error, { method, result, uiSW12, meaning });
+  if ((uiSW12 & WRONG_PIN_MASK) === WRONG_PIN_TRIES_REMAIN) error.triesLeft = uiSW12 & ~WRONG_PIN_MASK;
+  return error;
+}
+
+function invalidInput(message) {
+  const error = new WebATMError('invalid-input', message);
+  error.meaning = { en: message, 'zh-TW': `輸入資料不正確：${message}` };
+  return error;
+}
+
+function abortedError(signal) {
+  const error = new WebATMError('aborted', 'the page stopped the operation before the card was asked');
+  error.meaning = { en: error.message, 'zh-TW': '網頁在詢問卡片之前停止了作業' };
+  if (signal.reason !== undefined) error.cause = signal.reason;
+  return error;
+}
+
+// ---- Input and output forms.
+
+// An amount as the person reads it, in New Taiwan dollars: a number
+// (1234.5) or a text ("1,234.50", "NT$1,234"), at most two decimals and
+// twelve whole digits; money takes it in cents: "123450".
+export function amountToMoney(amount) {
+  let text;
+  if (typeof amount === 'number') {
+    if (!Number.isFinite(amount)) throw invalidInput(`the amount ${amount} is not a number of dollars`);
+    text = amount.toFixed(2);
+    if (Math.abs(Number(text) - amount) > 1e-9) throw invalidInput(`the amount ${amount} has more than two decimals`);
+  } else if (typeof amount === 'string') {
+    text = amount.trim().replace(/^NT\$\s*/i, '').replace(/,(?=\d{3}(\D|$))/g, '');
+  } else {
+    throw invalidInput('the amount is missing');
+  }
+  const parts = /^(\d{1,12})(?:\.(\d{1,2}))?$/.exec(text);
+  if (!parts) throw invalidInput(`the amount ${JSON.stringify(String(amount))} is not dollars with at most two decimals`);
+  const cents = BigInt(parts[1]) * 100n + BigInt((parts[2] ?? '').padEnd(2, '0'));
+  return String(cents);
+}
+
+/** The amount of a money text (cents) as the person reads it: "NT$1,234.50", "NT$100". */
+export function formatAmount(money) {
+  const digits = String(money).replace(/^0+(?=\d)/, '');
+  if (!/^\d+$/.test(digits)) throw invalidInput(`${JSON.stringify(money)} is not an amount in cents`);
+  const whole = (digits.length > 2 ? digits.slice(0, -2) : '0').replace(/\B(?=(\d{3})+$)/g, ',');
+  const cents = digits.padStart(3, '0').slice(-2);
+  return `NT$${whole}${cents === '00' ? '' : '.' + cents}`;
+}
+
+// The PIN block VerifyPIN takes: the digits, then "F" to 16 characters.
+function pinBlockOf(pin) {
+  if (typeof pin !== 'string' || !/^\d{6,12}$/.test(pin)) throw invalidInput('the PIN is not 6 to 12 digits');
+  return pin.padEnd(16, 'F');
+}
+
+function pinText(pin) {
+  if (typeof pin !== 'string' || !/^\d{6,12}$/.test(pin)) throw invalidInput('the PIN is not 6 to 12 digits');
+  return pin;
+}
+
+function textOf(length) {
+  return (value, name) => {
+    if (typeof value !== 'string' || (length !== undefined && value.length !== length))
+      throw invalidInput(`${name} is not ${length === undefined ? 'a text' : `${length} characters`}`);
+    return value;
+  };
+}
+
+function accountIndex(value, name) {
+  if (!Number.isInteger(value) || value < 1 || value > 8) throw invalidInput(`${name} is not an account number 1 to 8`);
+  return value;
+}
+
+function integerOf(value, name) {
+  if (!Number.isInteger(value)) throw invalidInput(`${name} is not an integer`);
+  return value;
+}
+
+// "YYYYMMDDhhmmss" of now, the transactions' default DateTime.
+function now14() {
+  const d = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+}
+
+const asText = (value) => value;
+const asNumber = (value) => (value === '' ? undefined : Number(value));
+const nonEmpty = (values) => values.filter((value) => value !== '');
+const numbered = (prefix, from, count) => Array.from({ length: count }, (_, i) => `${prefix}${from + i}`);
+
+// ---- The operations as data: inputs (name → [property, form, default]),
+// the methods in order (a function between them runs the page's own step),
+// the outputs (name → [property or properties, form]), and whether the
+// card's answer must be 90 00. Inputs without a default must be given; an
+// input whose default is null is left as the legacy object holds it.
+// `clears`: properties emptied first, so that a card with fewer records
+// shows none of an earlier card's.
+
+const TRANSACTION_OUTPUTS = Object.freeze({
+  account: ['Account', asText], icc: ['ICC', asText], tac: ['TAC', asText],
+  tacLength: ['TACLen', asNumber], pcode: ['PCode', asText], mac: ['OptionData1', asText],
+});
+const PIN = ['Pin', pinText];
+const ACCOUNT = ['curAccntIndex', accountIndex];
+const FD_CHK_CODE = ['FdChkCode', textOf(8)];
+const DATA = ['OptionData1', textOf(), ''];
+const AMOUNT = ['money', amountToMoney];
+const FD_ID = ['FdId', textOf(8)];
+const DATE_TIME = ['DateTime', textOf(14), now14];
+
+export const OPERATIONS = Object.freeze({
+  readers: {
+    inputs: {}, methods: ['ConnectReader', 'ListReaders'], clears: numbered('caReader', 1, 5),
+    outputs: { names: [numbered('caReader', 1, 5), nonEmpty] }, result: 'names',
+  },
+  useCard: {
+    inputs: { reader: ['baReaderName', textOf()], noPullReaders: ['noPullPlugReader', textOf(), null] },
+    methods: ['ConnectCard'],
+    outputs: { reader: ['baReaderName', asText], atr: ['baATR', asText], pullPlug: ['isPullPlugReader', (v) => v === 'True'] },
+  },
+  accounts: {
+    inputs: {}, methods: ['FiscListAccounts'], clears: [...numbered('account', 0, 8), 'issueNo'],
+    outputs: { accounts: [numbered('account', 0, 8), nonEmpty] }, result: 'accounts',
+  },
+  importAccounts: {
+    inputs: {}, methods: ['FiscListImportAccounts'], clears: numbered('importaccount', 0, 8),
+    outputs: { accounts: [numbered('importaccount', 0, 8), nonEmpty] }, result: 'accounts',
+  },
+  serverCheck: {
+    inputs: { answer: [null, (f, name) => { if (typeof f !== 'function') throw invalidInput(`${name} is not a function`); return f; }] },
+    methods: ['GenRandomNumber', 'askServer', 'AuthenServer'],
+    outputs: { randomNumber: ['randomNumber', asText] },
+  },
+  verifyPin: {
+    inputs: { pin: ['baBuf', pinBlockOf], reference: ['bPq', integerOf, 16] },
+    methods: ['VerifyPIN'], cardAnswer: true, outputs: {},
+  },
+  changePin: {
+    inputs: { newPin: PIN }, methods: ['ChangePIN'], cardAnswer: true, outputs: {},
+  },
+  inquiry: {
+    inputs: { pin: PIN, account: ACCOUNT, fdChkCode: FD_CHK_CODE, data: DATA },
+    methods: ['FiscCardInquiry'], cardAnswer: true, outputs: TRANSACTION_OUTPUTS,
+  },
+  transfer: {
+    inputs: { pin: PIN, account: ACCOUNT, amount: AMOUNT, fdId: FD_ID, fdChkCode: FD_CHK_CODE, dateTime: DATE_TIME,
+              payeeAccount: ['ImprtAccnt', textOf(16)], payeeBank: ['AcceptNo', textOf()], data: DATA },
+    methods: ['FiscCardTransfer'], cardAnswer: true, outputs: TRANSACTION_OUTPUTS,
+  },
+  tax: {
+    inputs: { pin: PIN, account: ACCOUNT, amount: AMOUNT, fdId: FD_ID, fdChkCode: FD_CHK_CODE, dateTime: DATE_TIME,
+              paymentType: ['PaymentType', textOf(5)], billNumber: ['CancelNo', textOf(16)], data: DATA },
+    methods: ['FiscCardTax'], cardAnswer: true, outputs: TRANSACTION_OUTPUTS,
+  },
+  payment: {
+    inputs: { pin: PIN, account: ACCOUNT, amount: AMOUNT, fdId: FD_ID, fdChkCode: FD_CHK_CODE, dateTime: DATE_TIME,
+              merchantId: ['MerchantID', textOf()], data: DATA },
+    methods: ['FiscCardPayment'], cardAnswer: true, outputs: TRANSACTION_OUTPUTS,
+  },
+  purchase: {
+    inputs: { pin: PIN, account: ACCOUNT, amount: AMOUNT, fdId: FD_ID, fdChkCode: FD_CHK_CODE, dateTime: DATE_TIME,
+              data: DATA },
+    methods: ['FiscCardExpense'], cardAnswer: true, outputs: TRANSACTION_OUTPUTS,
+  },
+  tradeLog: {
+    inputs: {}, methods: ['FiscListTradeLog'], clears: numbered('tradeLog', 1, 10),
+    outputs: { records: [numbered('tradeLog', 1, 10), nonEmpty] }, result: 'records',
+  },
+  releaseCard: {
+    inputs: { disposition: ['iDisConnectType', integerOf, null] }, methods: ['DisConnectCard'], outputs: {},
+  },
+  releaseReader: {
+    inputs: {}, methods: ['DisConnectReader'], outputs: {},
+  },
+});
+
+// The page's own step between methods, by name.
+const PAGE_STEPS = Object.freeze({
+  // The card's number goes to the bank's server; its answer to AuthenServer.
+  async askServer(service, given) {
+    const answer = await given.answer(service.randomNumber);
+    if (typeof answer !== 'string') throw invalidInput('the server\'s answer is not a text');
+    service.OptionData1 = answer;
+  },
+});
+
+// Every operation's methods are the legacy object's or a page step, every
+// property it names is one, and every method a page may want has one.
+function checkOperations() {
+  const covered = new Set();
+  for (const [name, operation] of Object.entries(OPERATIONS)) {
+    for (const method of operation.methods) {
+      if (!METHODS.includes(method) && !Object.hasOwn(PAGE_STEPS, method))
+        throw new Error(`operation ${name}: no method ${method}`);
+      covered.add(method);
+    }
+    const properties = [...Object.values(operation.inputs).map(([property]) => property),
+                        ...Object.values(operation.outputs).flatMap(([property]) => property),
+                        ...(operation.clears ?? [])].filter((property) => property !== null);
+    for (const property of properties)
+      if (!Object.hasOwn(PROPERTY_TYPES, property)) throw new Error(`operation ${name}: no property ${property}`);
+  }
+  // Left to the legacy object: the status queries and the old polling.
+  const legacyOnly = ['GetCardStatus', 'CheckCardInsert', 'GetReaderStatus', 'ReConnectCard'];
+  for (const method of METHODS)
+    if (!covered.has(method) && !legacyOnly.includes(method)) throw new Error(`no operation calls ${method}`);
+}
+checkOperations();
+
+/**
+ * The card service with one async function per operation (see OPERATIONS);
+ * `legacy` is the object of the 21 methods and 74 properties underneath.
+ * Card and reader events are the legacy object's: listen on `legacy`.
+ */
+export class WebATM {
+  #running = null;
+
+  constructor(legacy) {
+    this.legacy = legacy;
+  }
+
+  get path() { return this.legacy.path; }
+
+  // One frame for every operation: the inputs checked and written, each
+  // method called and judged, the outputs read.
+  async run(name, given = {}, { signal } = {}) {
+    const operation = OPERATIONS[name];
+    if (!operation) throw new TypeError(`no operation ${name}`);
+    if (this.#running) throw busyError(`${name} (${this.#running} runs)`);
+    this.#running = name;
+    try {
+      return await this.#run(name, operation, given ?? {}, signal);
+    } finally {
+      this.#running = null;
+    }
+  }
+
+  async #run(name, operation, given, signal) {
+    const writes = [];
+    const page = {};
+    for (const [input, [property, form, fallback]] of Object.entries(operation.inputs)) {
+      let value = given[input];
+      if (value === undefined) {
+        if (fallback === null) continue;
+        if (fallback === undefined) throw invalidInput(`${name}: ${input} is missing`);
+        value = typeof fallback === 'function' ? fallback() : fallback;
+      }
+      value = form(value, input);
+      if (property === null) page[input] = value;
+      else writes.push([property, value]);
+    }
+    const service = this.legacy;
+    const stopIfAborted = () => { if (signal && signal.aborted) throw abortedError(signal); };
+    stopIfAborted();
+    try {
+      for (const property of operation.clears ?? []) service[property] = '';
+      for (const [property, value] of writes) service[property] = value;
+    } catch (error) {
+      // A site the card service does not serve may not write either.
+      if (error instanceof WebATMError && error.code === 'refused')
+        throw operationError(operation.methods[0], RESULT_SITE_REFUSED, 0);
+      throw error;
+    }
+    for (const method of operation.methods) {
+      stopIfAborted();
+      if (Object.hasOwn(PAGE_STEPS, method)) {
+        await PAGE_STEPS[method](service, page);
+        continue;
+      }
+      const result = await service[method]();
+      const uiSW12 = result === RESULT_SITE_REFUSED ? 0 : service.uiSW12;
+      const cardFailed = operation.cardAnswer && uiSW12 !== SW_OK;
+      if (result !== 0 || cardFailed) throw operationError(method, result, uiSW12);
+    }
+    const outputs = {};
+    for (const [output, [property, form]] of Object.entries(operation.outputs))
+      outputs[output] = form(Array.isArray(property) ? property.map((p) => service[p]) : service[property]);
+    return operation.result ? outputs[operation.result] : outputs;
+  }
+}
+for (const name of Object.keys(OPERATIONS)) {
+  Object.defineProperty(WebATM.prototype, name, {
+    value: function (given, options) { return this.run(name, given, options); },
+    enumerable: false,
+  });
+}
+
+/**
+ * The card service with its operations (WebATM); options as connect()'s.
+ * Rejects as connect() does.
+ */
+export async function open(options = {}) {
+  return new WebATM(await connect(options));
 }
