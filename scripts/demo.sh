@@ -11,7 +11,7 @@ set -euo pipefail
 usage() {
   cat <<'END'
 usage: scripts/demo.sh [--browser stand-in|chromium] [--reader NAME] [--gtk] [--url URL]
-                       [--profile FILE] [--no-setup]
+                       [--profile FILE] [--pin-pad] [--no-setup]
 
 A web ATM session in the browser stand-in (or headless Chromium): ConnectReader, ListReaders, the
 reader chosen, ConnectCard, FiscListAccounts, GenRandomNumber and
@@ -39,6 +39,10 @@ failed, 2 when the session could not be run.
                   reader is added as ?reader=NAME unless the address names one
   --profile FILE  another profile of the emulated card (cardsim/profiles/);
                   wrong-pin.card shows the refused PIN
+  --pin-pad       with --browser chromium: the card in the emulated PIN-pad
+                  reader (pinpad_reader/) and the page asking for secure PIN
+                  entry on it (?pinEntry=2): a scripted person types the
+                  profile's PIN on the pad at each prompt, the page gives none
   --no-setup      use the build as it is: no package check, configure or build
   --help          this text
 
@@ -50,7 +54,7 @@ END
 readonly ROOT=$(cd "$(dirname "$0")/.." && pwd)
 readonly SESSION_NAME=demo
 
-reader="" gtk=0 url="" profile="$ROOT/cardsim/profiles/default.card" setup=1 browser=stand-in
+reader="" gtk=0 url="" profile="$ROOT/cardsim/profiles/default.card" setup=1 browser=stand-in pin_pad=0
 original_args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,6 +63,7 @@ while [ $# -gt 0 ]; do
     --gtk) gtk=1; shift ;;
     --url) [ $# -ge 2 ] || { usage >&2; exit 2; }; url=$2; shift 2 ;;
     --profile) [ $# -ge 2 ] || { usage >&2; exit 2; }; profile=$2; shift 2 ;;
+    --pin-pad) pin_pad=1; shift ;;
     --no-setup) setup=0; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "demo: unknown option $1" >&2; usage >&2; exit 2 ;;
@@ -73,13 +78,17 @@ if [ "$browser" = chromium ] && [ $gtk -eq 1 ]; then
   echo "demo: --browser chromium runs headless: the scripted person does the presence checks (no --gtk, --reader)" >&2
   exit 2
 fi
+if [ $pin_pad -eq 1 ] && { [ "$browser" != chromium ] || [ -n "$reader" ]; }; then
+  echo "demo: --pin-pad runs in --browser chromium with the emulated card (no --reader)" >&2
+  exit 2
+fi
 [ -f "$profile" ] || { echo "demo: no profile at $profile" >&2; exit 2; }
 profile=$(realpath "$profile")
 
 # shellcheck source=lib/page-session.sh
 . "$ROOT/scripts/lib/page-session.sh"
 readonly BROWSER_TARGETS=(webatm-host webatm_extension webatm-bank webatm-cardsim webatm-cardsim-ctl
-                          webatm-pcsc-wait)
+                          webatm-pcsc-wait ifdwebatmpinpad)
 readonly NPM_PROJECT=$ROOT/tests/browsers
 if [ "$browser" = chromium ]; then
   session_configure $setup "${BROWSER_TARGETS[@]}"
@@ -122,6 +131,8 @@ page_address() {
   printf '%s' "$address"
 }
 
+pin_step="the page's PIN block"
+[ $pin_pad -eq 0 ] || pin_step="the reader's PIN pad"
 # The session's steps, in order: kind|transcript key|label|card judges (1).
 readonly STEPS='call|ConnectReader|ConnectReader|0
 call|ListReaders|ListReaders|0
@@ -131,7 +142,7 @@ call|FiscListAccounts|FiscListAccounts: the accounts|0
 call|GenRandomNumber|GenRandomNumber: the card'"'"'s random number|0
 server|auth|the bank server'"'"'s answer to the random number|0
 call|AuthenServer|AuthenServer: the server'"'"'s answer checked|0
-call|VerifyPIN|VerifyPIN through the page'"'"'s PIN block|1
+call|VerifyPIN|VerifyPIN through '"$pin_step"'|1
 call|FiscCardInquiry|FiscCardInquiry: balance inquiry|1
 call|FiscCardTransfer|FiscCardTransfer: transfer with both presence checks|1
 server|verify|the bank server'"'"'s verdict on the MAC|0'
@@ -242,7 +253,15 @@ check_session() {
     }'
 }
 
-if [ -z "$reader" ]; then
+if [ -z "$reader" ] && [ $pin_pad -eq 1 ]; then
+  session_start_card "$profile" pin-pad
+  chosen=$PIN_PAD_READER
+  # The scripted person at the pad: the profile's PIN at each prompt.
+  "$ROOT/pinpad_reader/pad-person.sh" "$BUILD/cardsim/webatm-cardsim-ctl" "$run/pinpad-keys.sock" \
+    "$(sed -n 's/^ *pin *= *\([0-9]*\).*/\1/p' "$profile")" &
+  pad_person_pid=$!
+  echo "demo: a scripted person types the card's PIN on the emulated PIN pad at each of its prompts"
+elif [ -z "$reader" ]; then
   session_start_card "$profile"
   chosen=$EMULATED_READER
 else
@@ -251,6 +270,7 @@ fi
 
 if [ "$browser" = chromium ]; then PAGE=webatm_atm_async.html; else PAGE=webatm_atm.html; fi
 address=$(page_address "$url" "$chosen")
+[ $pin_pad -eq 0 ] || address+="&pinEntry=2"
 session_windows $gtk "$chosen"
 if [ $gtk -eq 0 ]; then
   export WEBATM_PERSON=$DEFAULT_PERSON
@@ -284,6 +304,7 @@ fi
 writer_pid=""
 card_log=""
 [ $card_started -eq 0 ] || card_log=$run/card0.log
+[ $pin_pad -eq 0 ] || card_log=$run/card2.log
 set +e
 check_session "$transcript" "$browser_status" "$card_log"
 outcome=$?

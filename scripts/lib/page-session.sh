@@ -5,6 +5,7 @@
 # original_args (the script's arguments, for the re-run in a namespace).
 
 readonly EMULATED_READER="Virtual PCD 00 00"
+readonly PIN_PAD_READER="Emulated PIN pad 00 00"
 # The scripted person of the plug-in's windows: pulls the card at the
 # countdown's 3rd second, inserts it at the 6th, then moves the pointer and
 # confirms.
@@ -72,7 +73,7 @@ allowed_host() {
 session_begin() {
   run=$(mktemp -d "$BUILD/$SESSION_NAME.XXXXXX")
   harness="$ROOT/tests/e2e/harness/pcscd-harness.sh"
-  card_started=0 browser_pid="" writer_pid="" tail_pid="" outcome=2
+  card_started=0 browser_pid="" writer_pid="" tail_pid="" pad_person_pid="" outcome=2
   trap 'session_end' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
@@ -81,7 +82,7 @@ session_begin() {
 session_end() {
   trap - EXIT INT TERM
   local pid
-  for pid in $browser_pid $writer_pid $tail_pid; do
+  for pid in $browser_pid $writer_pid $tail_pid $pad_person_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -94,17 +95,20 @@ session_end() {
 }
 
 # A private pcscd with the virtual reader and the emulated card of the
-# profile; the card's control socket in WEBATM_CARDSIM_CONTROL.
+# profile; the card's control socket in WEBATM_CARDSIM_CONTROL. With
+# "pin-pad", the emulated PIN-pad reader too, and the card is in it.
 session_start_card() {
-  local profile=$1 hint=""
+  local profile=$1 pad=${2:-} hint="" extra=()
+  [ -z "$pad" ] || extra=(--pinpad "$BUILD/pinpad_reader/libifdwebatmpinpad.so")
   [ "$(id -u)" -eq 0 ] || hint=" (pcscd with the virtual reader needs root: run it with sudo)"
   say "starting a private pcscd with the virtual reader and the emulated card ($(basename "$profile"))"
   card_started=1
   "$harness" start --dir "$run" --cardsim "$BUILD/cardsim/webatm-cardsim" \
-    --wait-tool "$BUILD/tests/cardsim/webatm-pcsc-wait" --profile "$profile" >"$run/harness.out" 2>&1 ||
+    --wait-tool "$BUILD/tests/cardsim/webatm-pcsc-wait" --profile "$profile" "${extra[@]}" >"$run/harness.out" 2>&1 ||
     { cat "$run/harness.out" >&2
       complain "the card service did not start$hint"; exit 2; }
   export WEBATM_CARDSIM_CONTROL=$run/card0.sock
+  [ -z "$pad" ] || export WEBATM_CARDSIM_CONTROL=$run/card2.sock
 }
 
 # The windows: the real GTK ones (the person is you), or the headless
