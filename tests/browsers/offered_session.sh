@@ -32,8 +32,10 @@ stage() {
     set -e
     root=$1 work=$2; shift 2
     if [ "$WEBATM_BROWSER_FAMILY" = firefox ]; then
-      mkdir -p "$work/etc-upper" "$work/etc-scratch"
-      mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-upper,workdir=$work/etc-scratch" /etc
+      # The writable layer on a tmpfs: overlayfs takes no upper layer on another overlay.
+      mkdir -p "$work/etc-layer" && mount -t tmpfs tmpfs "$work/etc-layer"
+      mkdir "$work/etc-layer/upper" "$work/etc-layer/scratch"
+      mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-layer/upper,workdir=$work/etc-layer/scratch" /etc
       "$work/older-control/postinst" configure
     fi
     if [ -n "$root" ]; then

@@ -68,8 +68,10 @@ END
   result=$(unshare -m --propagation private bash -c '
     set -e
     work=$1 id=$2
-    mkdir -p "$work/upper" "$work/scratch"
-    mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/upper,workdir=$work/scratch" /etc
+    # The writable layer on a tmpfs of its own: overlayfs takes no upper
+    # layer on another overlay (the root of a container).
+    mkdir -p "$work/layer" && mount -t tmpfs tmpfs "$work/layer" && mkdir "$work/layer/upper" "$work/layer/scratch"
+    mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/layer/upper,workdir=$work/layer/scratch" /etc
     policies=/etc/firefox/policies/policies.json
     rm -rf /etc/firefox
     mkdir -p /etc/firefox/policies
