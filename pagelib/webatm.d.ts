@@ -308,8 +308,8 @@ export interface TransactionOutputs {
 }
 
 interface TransactionInputs {
-  /** The PIN, 6 to 12 digits. */
-  pin: string;
+  /** The PIN, 6 to 12 digits; left out: the person types it outside the page (secure entry). */
+  pin?: string;
   /** The outgoing account: 1 for the first of accounts(). */
   account: number;
   fdChkCode: string;
@@ -340,8 +340,10 @@ export class WebATM {
   /** The bank's server check: answer(randomNumber) gives the server's answer. */
   serverCheck(given: { answer: (randomNumber: string) => Promise<string> | string }, options?: OperationOptions):
     Promise<{ randomNumber: string }>;
-  verifyPin(given: { pin: string; reference?: number }, options?: OperationOptions): Promise<{}>;
-  changePin(given: { newPin: string }, options?: OperationOptions): Promise<{}>;
+  /** Without a pin the person types it on the reader's PIN pad, or else in the card service's PIN window. */
+  verifyPin(given?: { pin?: string; reference?: number }, options?: OperationOptions): Promise<{}>;
+  /** Without a newPin the person types the old PIN and the new one twice outside the page. */
+  changePin(given?: { newPin?: string }, options?: OperationOptions): Promise<{}>;
   inquiry(given: TransactionInputs, options?: OperationOptions): Promise<TransactionOutputs>;
   transfer(given: PaymentInputs & { payeeAccount: string; payeeBank: string }, options?: OperationOptions):
     Promise<TransactionOutputs>;

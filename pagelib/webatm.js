@@ -1237,7 +1237,13 @@ const TRANSACTION_OUTPUTS = Object.freeze({
   account: ['Account', asText], icc: ['ICC', asText], tac: ['TAC', asText],
   tacLength: ['TACLen', asNumber], pcode: ['PCode', asText], mac: ['OptionData1', asText],
 });
-const PIN = ['Pin', pinText];
+// A PIN input left out asks for secure entry (PinEntry 2: the reader's PIN
+// pad where it has one, else the card service's PIN window); a PIN given
+// is the page's own (PinEntry 0).
+const SECURE_ENTRY = Symbol('secure PIN entry');
+const PIN_ENTRY_PAGE = 0;
+const PIN_ENTRY_SECURE = 2;
+const PIN = ['Pin', pinText, SECURE_ENTRY];
 const ACCOUNT = ['curAccntIndex', accountIndex];
 const FD_CHK_CODE = ['FdChkCode', textOf(8)];
 const DATA = ['OptionData1', textOf(), ''];
@@ -1269,7 +1275,7 @@ export const OPERATIONS = Object.freeze({
     outputs: { randomNumber: ['randomNumber', asText] },
   },
   verifyPin: {
-    inputs: { pin: ['baBuf', pinBlockOf], reference: ['bPq', integerOf, 16] },
+    inputs: { pin: ['baBuf', pinBlockOf, SECURE_ENTRY], reference: ['bPq', integerOf, 16] },
     methods: ['VerifyPIN'], cardAnswer: true, outputs: {},
   },
   changePin: {
@@ -1377,8 +1383,9 @@ export class WebATM {
     const page = {};
     for (const [input, [property, form, fallback]] of Object.entries(operation.inputs)) {
       let value = given[input];
+      if (fallback === SECURE_ENTRY) writes.push(['PinEntry', value === undefined ? PIN_ENTRY_SECURE : PIN_ENTRY_PAGE]);
       if (value === undefined) {
-        if (fallback === null) continue;
+        if (fallback === null || fallback === SECURE_ENTRY) continue;
         if (fallback === undefined) throw invalidInput(`${name}: ${input} is missing`);
         value = typeof fallback === 'function' ? fallback() : fallback;
       }

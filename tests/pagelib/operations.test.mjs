@@ -96,6 +96,7 @@ test('a whole session: inputs go out as the legacy properties, outputs come back
   const sent = extension.requests.map((r) => (r.type === 'call' ? `${r.method}()` : `${r.name}=${r.value}`));
   const from = (m) => sent.slice(sent.indexOf(m));
   assert.deepEqual(from('baBuf=123456FFFFFFFFFF').slice(0, 3), ['baBuf=123456FFFFFFFFFF', 'bPq=16', 'VerifyPIN()']);
+  assert.deepEqual(sent[sent.indexOf('baBuf=123456FFFFFFFFFF') - 1], 'PinEntry=0', 'the page\'s own PIN');
   assert.deepEqual(from('Pin=123456').slice(0, 10),
                    ['Pin=123456', 'curAccntIndex=1', 'money=123450', 'FdId=00000001', 'FdChkCode=12345678',
                     'DateTime=20260101120000', 'ImprtAccnt=0050001234567890', 'AcceptNo=005',
@@ -107,9 +108,20 @@ test('a whole session: inputs go out as the legacy properties, outputs come back
                    [...Array.from({ length: 8 }, (_, i) => `account${i}=`), 'issueNo=']);
 });
 
+test('a PIN left out asks for secure entry: PinEntry 2, and no PIN or PIN block written', async () => {
+  const { extension, atm } = await modern();
+  await atm.verifyPin();
+  await atm.inquiry({ account: 1, fdChkCode: '12345678' });
+  await atm.changePin();
+  const sent = extension.requests.map((r) => (r.type === 'call' ? `${r.method}()` : `${r.name}=${r.value}`));
+  assert.deepEqual(sent, ['PinEntry=2', 'bPq=16', 'VerifyPIN()',
+                          'PinEntry=2', 'curAccntIndex=1', 'FdChkCode=12345678', 'OptionData1=', 'FiscCardInquiry()',
+                          'PinEntry=2', 'ChangePIN()']);
+});
+
 test('inputs without a valid form are refused before anything is sent', async () => {
   const cases = [
-    ['verifyPin', { pin: '12345' }], ['verifyPin', { pin: '12345a' }], ['verifyPin', {}],
+    ['verifyPin', { pin: '12345' }], ['verifyPin', { pin: '12345a' }], ['verifyPin', { pin: 123456 }],
     ['inquiry', { ...TRANSACTION, account: 9 }], ['inquiry', { ...TRANSACTION, fdChkCode: '1234567' }],
     ['purchase', { ...PAYMENT, amount: 1.234 }], ['purchase', { ...PAYMENT, amount: '-5' }],
     ['purchase', { ...PAYMENT, amount: undefined }], ['serverCheck', { answer: 'not a function' }],
