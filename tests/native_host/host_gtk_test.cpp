@@ -196,7 +196,11 @@ long statusKiB(pid_t pid, const std::string& field) {
 // at once, and its peak memory stays within the bound docs/native-messaging.md
 // states (the flood is far larger than what the host may hold).
 TEST_F(HostGtkWindows, AFloodOfReadsDuringTheCountdownLeavesTheHostsMemoryFlat) {
+#ifndef __SANITIZE_ADDRESS__
     constexpr int kFlood = 100000;
+#else
+    constexpr int kFlood = 20000;  // the sanitizer's run is slower and checks no bound (below)
+#endif
     constexpr int kHeld = static_cast<int>(kMaxHeldAnswers);
     constexpr long kBoundKiB = 4 * 1024;  // the stated bound on the growth
 
@@ -235,8 +239,13 @@ TEST_F(HostGtkWindows, AFloodOfReadsDuringTheCountdownLeavesTheHostsMemoryFlat) 
     EXPECT_EQ(answered, kFlood - kHeld) << "the requests past the held ones are answered during the window";
     EXPECT_EQ(busy, answered);
     EXPECT_EQ(outOfOrder, 0) << "those past the bound in the order of their requests";
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(peakAfter - peakBefore, kBoundKiB)
         << "peak resident memory " << peakBefore << " KiB before the flood, " << peakAfter << " KiB after";
+#else
+    // The sanitizer keeps freed blocks in its quarantine (256 MiB): the peak
+    // says nothing of what the host holds. The plain run checks the bound.
+#endif
     std::cout << "host peak memory: " << peakBefore << " KiB before a flood of " << kFlood << " reads, "
               << peakAfter << " KiB after\n";
     EXPECT_FALSE(waitForWindowOf(host.pid()).empty()) << "the countdown is still open";
