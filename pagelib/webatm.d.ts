@@ -197,7 +197,8 @@ export interface CardService extends EventTarget {
 export type TraceEvent =
   | { type: 'call'; method: string; result: number; uiSW12: number | undefined }
   | { type: 'read'; name: string; value?: number | string; refused?: true }
-  | { type: 'set'; name: string; value: unknown; accepted: boolean };
+  // Pin and baBuf: no value, only the length of what was written.
+  | { type: 'set'; name: string; value?: unknown; length?: number; accepted: boolean };
 
 export interface ConnectOptions {
   /** The plug-in's element or a selector; by default the first element of the plug-in's type. */

@@ -569,6 +569,14 @@ function storedChanges(name, value, readValue) {
   }
 }
 
+// The trace sees the PIN and the PIN block only by their length.
+const SECRET_PROPERTIES = new Set(['Pin', 'baBuf']);
+function traced(event) {
+  if (!SECRET_PROPERTIES.has(event.name) || !Object.hasOwn(event, 'value')) return event;
+  const { value, ...rest } = event;
+  return event.type === 'set' ? { ...rest, length: typeof value === 'string' ? value.length : String(value).length } : rest;
+}
+
 // Every method and property on a prototype whose class implements
 // _call(method), _read(name) and _write(name, value). An instance's _trace,
 // when set, watches every call, read and write (see connect()).
@@ -600,7 +608,7 @@ function defineCardService(prototype) {
           this._trace({ type: 'read', name, refused: true });
           throw error;
         }
-        this._trace({ type: 'read', name, value });
+        this._trace(traced({ type: 'read', name, value }));
         return value;
       },
       set(value) {
@@ -611,10 +619,10 @@ function defineCardService(prototype) {
         try {
           this._write(name, value);
         } catch (error) {
-          this._trace({ type: 'set', name, value, accepted: false });
+          this._trace(traced({ type: 'set', name, value, accepted: false }));
           throw error;
         }
-        this._trace({ type: 'set', name, value, accepted: true });
+        this._trace(traced({ type: 'set', name, value, accepted: true }));
       },
       enumerable: true,
     });
@@ -1012,7 +1020,8 @@ let extensionService = null;
  *   options.trace             a function that watches every call, read and write, for
  *                             transcripts: {type:'call', method, result, uiSW12},
  *                             {type:'read', name, value | refused}, {type:'set', name,
- *                             value, accepted}; by default globalThis.webatmTrace, if a
+ *                             value, accepted} (Pin and baBuf by their length only,
+ *                             never their value); by default globalThis.webatmTrace, if a
  *                             function (a test or demo sets it before the page runs)
  * Rejects with a WebATMError: 'no-card-service', 'host-missing', 'host-forbidden',
  * 'host-ended' or 'protocol'.

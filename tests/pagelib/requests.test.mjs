@@ -165,11 +165,22 @@ test('the trace sees every call with uiSW12, every read and every write, accepte
   assert.throws(() => { atm.money = 1; }, TypeError);
   void atm.iNoR;
   await atm.ConnectReader();
+  // The PIN and the PIN block by their length only, written or read.
+  atm.Pin = '123456';
+  atm.baBuf = '123456FFFFFFFFFF';
+  assert.throws(() => { atm.baBuf = 123456; }, TypeError);
+  void atm.Pin;
+  void atm.baBuf;
   assert.deepEqual(seen, [
     { type: 'set', name: 'money', value: '1', accepted: true },
     { type: 'set', name: 'money', value: 1, accepted: false },
     { type: 'read', name: 'iNoR', value: 0 },
     { type: 'call', method: 'ConnectReader', result: 0, uiSW12: 0x9000 },
+    { type: 'set', name: 'Pin', length: 6, accepted: true },
+    { type: 'set', name: 'baBuf', length: 16, accepted: true },
+    { type: 'set', name: 'baBuf', length: 6, accepted: false },
+    { type: 'read', name: 'Pin' },
+    { type: 'read', name: 'baBuf' },
   ]);
 });
 

@@ -61,21 +61,13 @@ export function traceLines(event) {
 // window.webatmTraceSent counts what it handed over, so the test can wait
 // for the rest (over WebDriver BiDi the events come in late).
 export function pageWatcher() {
-  const secret = new Set(['Pin', 'baBuf']);
   window.webatmTraceSent = 0;
   const send = (event) => {
     window.webatmTraceSent += 1;
     window.webatmTranscriptSink(event);
   };
-  window.webatmTrace = (event) => {
-    const copy = { ...event };
-    if (copy.type === 'set' && secret.has(copy.name)) {
-      copy.length = typeof copy.value === 'string' ? copy.value.length : String(copy.value).length;
-      delete copy.value;
-    }
-    if (copy.type === 'read' && secret.has(copy.name)) delete copy.value;
-    send(copy);
-  };
+  // The library hands the PIN and the PIN block over by their length only.
+  window.webatmTrace = (event) => send({ ...event });
   new MutationObserver((records) => {
     for (const record of records) {
       const element = record.target.nodeType === Node.TEXT_NODE ? record.target.parentElement : record.target;
