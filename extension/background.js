@@ -1,11 +1,13 @@
 // The extension's background: for each page's port from the content script
 // it starts one native host, says hello with the page's origin as the
 // browser reports it (never a value from the page), and relays the page's
-// requests and the host's answers. Closing or leaving the page closes the
+// requests and the host's answers. In Chromium-family browsers the page's
+// port comes straight from the page (externally_connectable), one hop fewer;
+// elsewhere from the content script. Closing or leaving the page closes the
 // port and so ends the host. Ports of other extensions are closed
-// unanswered; our content script's port from a frame or from a page other
-// than an https one of the allowed host is answered `failed` and closed, so
-// that the page's connect() settles.
+// unanswered; a page's port from a frame or from a page other than an https
+// one of the allowed host is answered `failed` and closed, so that the
+// page's connect() settles.
 // WEBATM_CONFIG comes from config.js (a build setting).
 if (typeof WEBATM_CONFIG === 'undefined') importScripts('config.js');
 
@@ -140,11 +142,10 @@ class PageRelay {
   }
 }
 
-api.runtime.onConnect.addListener((port) => {
-  if (!isOurContentScript(port)) {
-    port.disconnect();
-    return;
-  }
+// A page's port, from our content script or (Chromium, externally_connectable)
+// from the page itself: the same checks of what the browser reports of its
+// sender, then one relay and one host for it.
+function servePage(port) {
   const refusal = pageRefusal(port.sender);
   if (refusal) {
     port.postMessage({ kind: 'failed', error: { code: 'no-card-service', message: refusal } });
@@ -152,4 +153,23 @@ api.runtime.onConnect.addListener((port) => {
     return;
   }
   new PageRelay(port);
+}
+
+api.runtime.onConnect.addListener((port) => {
+  if (!isOurContentScript(port)) {
+    port.disconnect();
+    return;
+  }
+  servePage(port);
 });
+
+// A page's own port has no extension id; another extension's has its own.
+if (api.runtime.onConnectExternal) {
+  api.runtime.onConnectExternal.addListener((port) => {
+    if (port.name !== 'webatm' || !port.sender || port.sender.id !== undefined) {
+      port.disconnect();
+      return;
+    }
+    servePage(port);
+  });
+}

@@ -12,6 +12,9 @@
   if (window.top !== window || location.protocol !== 'https:') return;
 
   let port = null;
+  // Where the browser lets the page reach the worker itself, the page
+  // learns our id from us, never from anything a page could post.
+  const direct = api.runtime.getManifest().externally_connectable ? { extension: api.runtime.id } : {};
 
   // Firefox hands the page only objects cloned into its own scope.
   function toPage(message) {
@@ -45,7 +48,7 @@
     const data = event.data;
     if (!data || data.tag !== PAGE_TAG || data.v !== PROTOCOL) return;
     switch (data.kind) {
-      case 'ping': toPage({ kind: 'pong' }); break;
+      case 'ping': toPage({ kind: 'pong', ...direct }); break;
       case 'open': background().postMessage({ kind: 'open' }); break;
       case 'request': background().postMessage({ kind: 'request', request: JSON.parse(JSON.stringify(data.request ?? null)) }); break;
       case 'close': if (port) { port.disconnect(); port = null; } break;

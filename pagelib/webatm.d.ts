@@ -79,6 +79,12 @@ export interface CardService extends EventTarget {
                    options?: boolean | AddEventListenerOptions): void;
   /** 'plugin' over the NPAPI plug-in's object, 'extension' over the browser extension. */
   readonly path: 'plugin' | 'extension';
+  /**
+   * Over the extension: 'direct' where the page reaches the extension's
+   * worker itself (Chromium-family browsers), else 'content-script'
+   * (undefined over the plug-in).
+   */
+  readonly route?: 'direct' | 'content-script';
   /** False when the card service refuses this page's site: every method then gives back 1016. */
   readonly allowed: boolean;
   /** The native host's version (undefined over the plug-in). */

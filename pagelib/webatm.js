@@ -714,40 +714,24 @@ class PluginCardService extends EventTarget {
 defineCardService(PluginCardService.prototype);
 defineCardEvents(PluginCardService.prototype);
 
-// ---- Over the browser extension: the page's channel to its content script.
+// ---- Over the browser extension: the page's channel to its content script,
+// or in Chromium-family browsers straight to the extension's worker.
 
 const PAGE_TAG = 'webatm-page';
 const EXTENSION_TAG = 'webatm-extension';
 
-class ExtensionChannel {
-  #window;
+// What both channels to the extension share: their listeners, and waiting
+// for the next message of some kinds.
+class ListenedChannel {
   #listeners = new Set();
-
-  constructor(win) {
-    this.#window = win;
-    win.addEventListener('message', (event) => {
-      // Only the content script of this very window answers: a message
-      // from a frame or another window is none of ours.
-      if (event.source !== win || event.origin !== win.location.origin) return;
-      const data = event.data;
-      if (!data || data.tag !== EXTENSION_TAG || data.v !== PROTOCOL) return;
-      for (const listener of this.#listeners) listener(data);
-    });
-  }
 
   listen(listener) {
     this.#listeners.add(listener);
     return () => this.#listeners.delete(listener);
   }
 
-  // The page going away (a link, a typed address, back or forward, a
-  // reload, the tab closed); the content script closes its port then.
-  onPageHide(handler) {
-    this.#window.addEventListener('pagehide', handler);
-  }
-
-  post(message) {
-    this.#window.postMessage({ tag: PAGE_TAG, v: PROTOCOL, ...message }, this.#window.location.origin);
+  emit(data) {
+    for (const listener of this.#listeners) listener(data);
   }
 
   // The next message of that kind (or of the failure kind), or a timeout.
@@ -763,6 +747,97 @@ class ExtensionChannel {
       });
     });
   }
+}
+
+class ExtensionChannel extends ListenedChannel {
+  #window;
+
+  constructor(win) {
+    super();
+    this.#window = win;
+    win.addEventListener('message', (event) => {
+      // Only the content script of this very window answers: a message
+      // from a frame or another window is none of ours.
+      if (event.source !== win || event.origin !== win.location.origin) return;
+      const data = event.data;
+      if (!data || data.tag !== EXTENSION_TAG || data.v !== PROTOCOL) return;
+      this.emit(data);
+    });
+  }
+
+  // The page going away (a link, a typed address, back or forward, a
+  // reload, the tab closed); the content script closes its port then.
+  onPageHide(handler) {
+    this.#window.addEventListener('pagehide', handler);
+  }
+
+  post(message) {
+    this.#window.postMessage({ tag: PAGE_TAG, v: PROTOCOL, ...message }, this.#window.location.origin);
+  }
+}
+
+// In Chromium-family browsers the page's own port to the extension's worker
+// (the extension lets pages of the allowed host connect), one hop fewer than
+// through the content script; the same messages as the content script
+// relays, and closed at pagehide as the content script closes its own.
+class DirectChannel extends ListenedChannel {
+  #window;
+  #runtime;
+  #id;
+  #port = null;
+  // Whether the worker ever answered this page: a port closed unanswered
+  // means the browser does not let this page reach the worker.
+  answered = false;
+
+  constructor(win, runtime, id) {
+    super();
+    this.#window = win;
+    this.#runtime = runtime;
+    this.#id = id;
+    win.addEventListener('pagehide', () => this.#drop());
+  }
+
+  onPageHide(handler) {
+    this.#window.addEventListener('pagehide', handler);
+  }
+
+  post(message) {
+    if (message.kind === 'close') this.#drop();
+    else this.#connected().postMessage(message);
+  }
+
+  #connected() {
+    if (this.#port) return this.#port;
+    const port = this.#runtime.connect(this.#id, { name: 'webatm' });
+    this.#port = port;
+    port.onMessage.addListener((message) => {
+      if (this.#port !== port || !message || typeof message !== 'object') return;
+      this.answered = true;
+      this.emit(message);
+    });
+    port.onDisconnect.addListener(() => {
+      void this.#runtime.lastError;
+      if (this.#port !== port) return;
+      this.#port = null;
+      this.emit({ kind: 'ended', error: { code: 'host-ended', message: 'the browser extension was stopped' } });
+    });
+    return port;
+  }
+
+  #drop() {
+    if (!this.#port) return;
+    const port = this.#port;
+    this.#port = null;
+    port.disconnect();
+  }
+}
+
+// The channel to the worker the content script's answer offers, if the
+// browser gives this page the means.
+function directChannel(win, pong) {
+  const runtime = win.chrome && win.chrome.runtime;
+  if (typeof pong.extension !== 'string' || !runtime || typeof runtime.connect !== 'function') return null;
+  return new DirectChannel(win, runtime, pong.extension);
 }
 
 function hostFailure(error) {
@@ -1041,8 +1116,22 @@ export async function connect(options = {}) {
     new WebATMError('no-card-service',
                     'the web ATM browser extension did not answer: it is not installed, or not enabled for this site'));
   channel.post({ kind: 'ping' });
-  await pong;
-  const service = new ExtensionCardService(channel, await openHost(channel), trace);
+  const direct = directChannel(win, await pong);
+  let used = channel;
+  let hello = null;
+  if (direct) {
+    try {
+      hello = await openHost(direct);
+      used = direct;
+    } catch (error) {
+      // Unanswered: the browser keeps this page from the worker; the content
+      // script's path then.
+      if (direct.answered) throw error;
+    }
+  }
+  if (!hello) hello = await openHost(channel);
+  const service = new ExtensionCardService(used, hello, trace);
+  service.route = used === direct ? 'direct' : 'content-script';
   extensionService = { window: win, service };
   return service;
 }

@@ -1,10 +1,12 @@
-// One native host per tab: closing the tab ends it, two tabs keep separate
+// One native host per tab: closing the tab or leaving the page ends it (in
+// Chromium on the page's own port to the worker, in Firefox through the
+// content script), two tabs keep separate
 // state, and a host that dies in the middle of a call makes that call's
 // promise reject with the error, after which the next call works on a new
 // host; one that dies while idle is told to the next call.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserForTests, cardPid, config, reader } from './lib/setup.mjs';
+import { browserForTests, cardPid, config, family, reader } from './lib/setup.mjs';
 import { connectIn, openProbe } from './lib/probe.mjs';
 import { isRunning, nothingHappens, waitUntil } from './lib/processes.mjs';
 
@@ -16,6 +18,7 @@ async function bankTab() {
   const page = await openProbe(shared.env.browser, shared.env.url(config.allowedHost, '/test/probe.html'));
   const outcome = await connectIn(page);
   assert.equal(outcome.ok, true, outcome.message);
+  assert.equal(outcome.route, family === 'chromium' ? 'direct' : 'content-script');
   return page;
 }
 
@@ -44,6 +47,37 @@ test('closing the tab ends its host', async () => {
   const took = await waitUntil(() => !isRunning(pid), 5000);
   assert.notEqual(took, null, 'the host still runs after its tab closed');
   console.log(`host ended ${took.toFixed(0)} ms after its tab closed`);
+});
+
+test('leaving the page ends its host', async (t) => {
+  const cases = [
+    ['to a page of another host', (page) => page.goto(shared.env.url('elsewhere.example', '/test/probe.html'))],
+    ['to another page of the bank', (page) => page.goto(shared.env.url(config.allowedHost, '/test/frame.html?child=about:blank'))],
+    ['by a reload', (page) => page.reload()],
+  ];
+  for (const [name, leave] of cases) {
+    await t.test(name, async () => {
+      const page = await bankTab();
+      assert.equal(await page.evaluate(() => atm.ConnectReader()), 0);
+      const [pid] = hosts();
+      await leave(page);
+      assert.notEqual(await waitUntil(() => !isRunning(pid), 5000), null, 'the host still runs after its page was left');
+      await closeTabs(page);
+    });
+  }
+});
+
+// Chromium itself ends a page's port to the worker when the page goes,
+// without the page library's pagehide: a bare port, the tab navigated.
+test('Chromium ends a page\'s own port to the worker when the page navigates', { skip: family === 'firefox' && 'Chromium only' }, async () => {
+  const page = await openProbe(shared.env.browser, shared.env.url(config.allowedHost, '/test/probe.html'));
+  const heard = await page.evaluate((id) => window.connectDirect(id, 1000), config.chromiumExtensionId);
+  assert.ok(heard.some((message) => message.kind === 'opened'), JSON.stringify(heard));
+  const [pid] = hosts();
+  assert.ok(pid, 'the bare port has a host');
+  await page.goto(shared.env.url('elsewhere.example', '/test/probe.html'));
+  assert.notEqual(await waitUntil(() => !isRunning(pid), 5000), null, 'the host still runs after its page navigated');
+  await closeTabs(page);
 });
 
 test('two tabs at once keep separate state, each with its own host', async () => {

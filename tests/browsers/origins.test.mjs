@@ -2,7 +2,8 @@
 // gets none, and messages forged on the extension's page channel (by a page
 // of another host, by a frame of another host inside the bank's page) or
 // sent by another extension reach nothing: no host starts and nothing
-// answers.
+// answers. In Chromium the bank's page reaches the extension's worker
+// directly, and a frame that opens such a port itself is refused.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dirname, join } from 'node:path';
@@ -59,6 +60,7 @@ test('a frame of another host inside the bank page forges into it in vain', asyn
     return { allowed: window.atm.allowed };
   });
   assert.equal(outcome.allowed, true);
+  assert.equal(await page.evaluate(() => window.atm.route), family === 'chromium' ? 'direct' : 'content-script');
   assert.equal(hosts().length, 1);
   await frame.evaluate(() => window.forge(window.parent, ['request', 'open', 'request']));
   await nothingHappens('the bank page heard an answer to the forged messages', () => page.evaluate(() => window.heardByBank));
@@ -69,6 +71,28 @@ test('a frame of another host inside the bank page forges into it in vain', asyn
   assert.deepEqual(heard, [], JSON.stringify(heard));
   assert.deepEqual(await frame.evaluate(() => window.heard), []);
   await page.close();
+});
+
+// A frame of the bank's host (in a page of another host, or in the bank's
+// own page) has the browser's means to reach the worker, but not the top
+// frame: the worker answers why and starts no host.
+test('a frame opening its own port to the worker is refused', { skip: family === 'firefox' && 'Chromium only' }, async (t) => {
+  const child = shared.env.url(config.allowedHost, '/test/probe.html');
+  for (const top of [OTHER_HOST, config.allowedHost]) {
+    await t.test(`framed in a page of ${top}`, async () => {
+      const page = await openProbe(shared.env.browser, shared.env.url(top, `/test/frame.html?child=${encodeURIComponent(child)}`));
+      const frame = await (await page.waitForSelector('#child')).contentFrame();
+      await frame.waitForFunction('window.probeReady === true');
+      const heard = await frame.evaluate((id) => window.connectDirect(id, 1000), config.chromiumExtensionId);
+      assert.equal(heard.length, 2, JSON.stringify(heard));
+      assert.equal(heard[0].kind, 'failed', JSON.stringify(heard));
+      assert.equal(heard[0].error.code, 'no-card-service');
+      assert.match(heard[0].error.message, /top frame/);
+      assert.equal(heard[1], 'disconnected');
+      assert.deepEqual(hosts(), []);
+      await page.close();
+    });
+  }
 });
 
 test('another extension reaches nothing', { skip: family === 'firefox' && 'Chromium only' }, async () => {

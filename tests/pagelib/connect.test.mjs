@@ -126,3 +126,74 @@ test('options.plugin names the element; an element without the plug-in loaded is
   assert.equal((await connect({ window: win, plugin: pluginElement() })).path, 'plugin');
   assert.equal((await connect({ window: win })).path, 'extension');
 });
+
+// Chromium's port from the page to the extension's worker, faked: the
+// worker serves it ('serve'), refuses it ('refuse': `failed`, then closed),
+// or the browser closes it unanswered ('unanswered').
+function fakeRuntime(worker) {
+  const runtime = { ports: [], lastError: undefined };
+  runtime.connect = (id, options) => {
+    const listeners = { message: [], disconnect: [] };
+    const port = { id, name: options.name, sent: [], disconnected: false,
+      onMessage: { addListener: (listener) => listeners.message.push(listener) },
+      onDisconnect: { addListener: (listener) => listeners.disconnect.push(listener) },
+      disconnect() { port.disconnected = true; },
+      postMessage(message) {
+        port.sent.push(structuredClone(message));
+        setImmediate(() => {
+          if (worker === 'unanswered') listeners.disconnect.forEach((listener) => listener());
+          else if (worker === 'refuse') {
+            listeners.message.forEach((listener) => listener({ kind: 'failed', error: { code: 'no-card-service', message: 'top frame only' } }));
+            listeners.disconnect.forEach((listener) => listener());
+          } else if (message.kind === 'open') listeners.message.forEach((listener) => listener({ kind: 'opened', hello: hello() }));
+          else listeners.message.forEach((listener) => listener({ kind: 'answer', answer: { type: 'call', id: message.request.id, ok: true, result: 0 } }));
+        });
+      } };
+    runtime.ports.push(port);
+    return port;
+  };
+  return runtime;
+}
+
+test('the route: the page\'s own port where the content script names the extension and the worker answers on it', async (t) => {
+  const cases = [
+    { worker: 'serve', named: true, route: 'direct', throughContentScript: ['ping'] },
+    { worker: 'unanswered', named: true, route: 'content-script', throughContentScript: ['ping', 'open'] },
+    { worker: 'serve', named: false, route: 'content-script', throughContentScript: ['ping', 'open'] },
+    { worker: 'refuse', named: true, code: 'no-card-service', throughContentScript: ['ping'] },
+  ];
+  for (const { worker, named, route, code, throughContentScript } of cases) {
+    await t.test(`worker ${worker}, extension ${named ? 'named' : 'not named'}`, async () => {
+      const win = new FakeWindow();
+      win.chrome = { runtime: fakeRuntime(worker) };
+      const extension = new FakeExtension(win);
+      if (named) extension.pongFields = { extension: 'abcdefghijklmnopabcdefghijklmnop' };
+      const outcome = await connect({ window: win }).then((atm) => atm, (error) => error);
+      assert.deepEqual(extension.heard, throughContentScript);
+      assert.equal(win.chrome.runtime.ports.length, named ? 1 : 0);
+      if (code) {
+        assert.equal(outcome.code, code, String(outcome));
+        return;
+      }
+      assert.equal(outcome.route, route, String(outcome));
+      if (named) assert.equal(win.chrome.runtime.ports[0].id, 'abcdefghijklmnopabcdefghijklmnop');
+    });
+  }
+});
+
+test('on the direct route the page\'s port closes at pagehide, and the next call opens a new one', async () => {
+  const win = new FakeWindow();
+  win.chrome = { runtime: fakeRuntime('serve') };
+  const extension = new FakeExtension(win);
+  extension.pongFields = { extension: 'abcdefghijklmnopabcdefghijklmnop' };
+  const atm = await connect({ window: win });
+  assert.equal(await atm.ConnectReader(), 0);
+  const [first] = win.chrome.runtime.ports;
+  assert.deepEqual(first.sent.map((message) => message.kind), ['open', 'request']);
+  win.hide();
+  assert.equal(first.disconnected, true);
+  assert.equal(await atm.ConnectReader(), 0);
+  assert.equal(win.chrome.runtime.ports.length, 2);
+  assert.deepEqual(win.chrome.runtime.ports[1].sent.map((message) => message.kind), ['open', 'request']);
+  assert.deepEqual(extension.heard, ['ping'], 'nothing went through the content script');
+});

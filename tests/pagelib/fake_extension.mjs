@@ -64,6 +64,7 @@ export class FakeExtension {
   open = () => ({ kind: 'opened', hello: hello() });
   respond = (request) => this.hostAnswer(request);
   answersPong = true;
+  pongFields = {};
   #window;
   #opens = 0;
   #state = freshProperties();
@@ -74,7 +75,7 @@ export class FakeExtension {
       const data = event.data;
       if (event.source !== win || !data || data.tag !== PAGE_TAG || data.v !== 1) return;
       this.heard.push(data.kind);
-      if (data.kind === 'ping' && this.answersPong) this.post({ kind: 'pong' });
+      if (data.kind === 'ping' && this.answersPong) this.post({ kind: 'pong', ...this.pongFields });
       if (data.kind === 'open') {
         this.#opens += 1;
         this.#state = freshProperties();

@@ -12,7 +12,7 @@ export function connectIn(frame) {
   return frame.evaluate(async () => {
     try {
       window.atm = await window.webatm.connect({ extensionTimeout: 1000 });
-      return { ok: true, path: window.atm.path, allowed: window.atm.allowed };
+      return { ok: true, path: window.atm.path, route: window.atm.route, allowed: window.atm.allowed };
     } catch (error) {
       return { ok: false, code: error.code, message: error.message };
     }
