@@ -146,7 +146,9 @@ ModuleSource moduleScript(std::string_view text, const std::string& folder, cons
         body += std::regex_replace(source.substr(at, end - at), meta, metaObject);
         at = end;
     }
-    out.script = "(function (__import, __exports, __reexport) {'use strict'; " + link.header() + body + "\n})";
+    // An async function, so the module may await at its top level; one
+    // that does not await runs to its end at once, as before.
+    out.script = "(async function (__import, __exports, __reexport) {'use strict'; " + link.header() + body + "\n})";
     return out;
 }
 

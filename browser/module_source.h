@@ -1,5 +1,5 @@
-// An ES module's text made into a script the engine can run: a function
-// (__import, __exports, __reexport) whose body is the module with its
+// An ES module's text made into a script the engine can run: an async
+// function (__import, __exports, __reexport) whose body is the module with its
 // top-level import and export statements rewritten, line numbers kept.
 // JavaScriptCore's C interface has no module loader, so the stand-in links
 // modules itself: imports by relative path, evaluated once each, before
@@ -10,7 +10,8 @@
 //   export default ...;  export {a, b as c};  export {a} from 'p';
 //   export * from 'p';  import.meta.url
 // Bindings are copied at import time (not live), and dynamic import() is
-// not offered.
+// not offered. Top-level await holds the module that awaits (its later
+// statements wait); a module importing it does not wait for it.
 #ifndef WEBATM_HOST_MODULE_SOURCE_H
 #define WEBATM_HOST_MODULE_SOURCE_H
 

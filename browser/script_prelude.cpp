@@ -483,7 +483,8 @@ function reexport(to, from) {
 function evaluateModule(path, body) {
     const namespace = Object.create(null);
     if (path) modules.set(path, namespace);
-    body(moduleImport, namespace, reexport);
+    // A failure after a top-level await is as uncaught as one before it.
+    body(moduleImport, namespace, reexport).catch((error) => hooks.reportError(error));
 }
 
 return { fireLoad, fireTimer, click, evaluateModule };

@@ -87,19 +87,8 @@ profile=$(realpath "$profile")
 
 # shellcheck source=lib/page-session.sh
 . "$ROOT/scripts/lib/page-session.sh"
-readonly BROWSER_TARGETS=(webatm-host webatm_extension webatm-bank webatm-cardsim webatm-cardsim-ctl
-                          webatm-pcsc-wait ifdwebatmpinpad)
-readonly NPM_PROJECT=$ROOT/tests/browsers
 if [ "$browser" = chromium ]; then
-  session_configure $setup "${BROWSER_TARGETS[@]}"
-  if [ $setup -eq 1 ]; then
-    [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
-      npm ci --prefix "$NPM_PROJECT" --no-audit --no-fund --loglevel=error
-  fi
-  session_require host/webatm-host extension/chromium/manifest.json tests/browsers/config.json \
-    "${SESSION_PROGRAMS[@]}"
-  [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
-    { echo "demo: the npm packages are missing: npm ci --prefix $NPM_PROJECT" >&2; exit 2; }
+  session_configure_browsers $setup
 else
   session_configure $setup
   session_require "${SESSION_PROGRAMS[@]}" "${STAND_IN_PROGRAMS[@]}"
@@ -272,6 +261,7 @@ if [ "$browser" = chromium ]; then PAGE=webatm_atm_async.html; else PAGE=webatm_
 address=$(page_address "$url" "$chosen")
 [ $pin_pad -eq 0 ] || address+="&pinEntry=2"
 session_windows $gtk "$chosen"
+session_card_control
 if [ $gtk -eq 0 ]; then
   export WEBATM_PERSON=$DEFAULT_PERSON
   echo "demo: a scripted person does the presence checks: pulls the card at the countdown's" \

@@ -46,6 +46,24 @@ readonly SESSION_PROGRAMS=(bank/webatm-bank cardsim/webatm-cardsim cardsim/webat
                            tests/cardsim/webatm-pcsc-wait)
 readonly STAND_IN_PROGRAMS=(plugin/libnpwebatm.so browser/webatm-browser)
 
+# The real browsers' session: the native host, the extension, the test
+# configuration and the npm packages of tests/browsers (puppeteer-core).
+readonly BROWSER_TARGETS=(webatm-host webatm_extension webatm-bank webatm-cardsim webatm-cardsim-ctl
+                          webatm-pcsc-wait ifdwebatmpinpad)
+readonly NPM_PROJECT=$ROOT/tests/browsers
+session_configure_browsers() {
+  local setup=$1
+  session_configure "$setup" "${BROWSER_TARGETS[@]}"
+  if [ "$setup" -eq 1 ]; then
+    [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
+      npm ci --prefix "$NPM_PROJECT" --no-audit --no-fund --loglevel=error
+  fi
+  session_require host/webatm-host extension/chromium/manifest.json tests/browsers/config.json \
+    "${SESSION_PROGRAMS[@]}"
+  [ -d "$NPM_PROJECT/node_modules/puppeteer-core" ] ||
+    { complain "the npm packages are missing: npm ci --prefix $NPM_PROJECT"; exit 2; }
+}
+
 # The emulated card gets a pcscd of its own: as root in a private /run/pcscd
 # and loopback (scripts/isolated.sh), so no other pcscd or test shares it.
 # Runs the calling script again in there.
@@ -121,14 +139,19 @@ session_windows() {
     unset WEBATM_PERSON
     say "you do the presence checks of a transfer or a purchase: when the countdown window shows,"
     echo "      pull the card out of \"$reader\" and put it back; then click the button showing 確認."
-    if [ $card_started -eq 1 ]; then
-      echo "      The emulated card is pulled and inserted from another terminal with"
-      echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL pull"
-      echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL insert"
-    fi
   else
     export WEBATM_TOOLKIT=headless
   fi
+}
+
+# How to pull the emulated card, put it back or put in another, at any
+# moment of the session, from another terminal.
+session_card_control() {
+  [ $card_started -eq 1 ] || return 0
+  say "the emulated card, at any moment, from another terminal:"
+  echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL pull"
+  echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL insert            (the same card)"
+  echo "        $BUILD/cardsim/webatm-cardsim-ctl $WEBATM_CARDSIM_CONTROL insert PROFILE    (another card, e.g. $ROOT/cardsim/profiles/other.card)"
 }
 
 # Runs the command with its output into the transcript, shown as it grows;

@@ -135,5 +135,24 @@ TEST_F(ScriptOnFakePlugin, ModulesKeepTheirLinesAndRefuseBareSpecifiers) {
     EXPECT_EQ(engine.errors(), 2);
 }
 
+// A module may await at its top level (ES2022): its later statements wait,
+// and a failure after the await is as uncaught as one before it.
+TEST_F(ScriptOnFakePlugin, ModulesAwaitAtTheirTopLevel) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(::testing::TempDir()) / "top_level_await_test";
+    fs::create_directories(folder);
+    std::ofstream(folder / "wait.js") << "const value = await new Promise((r) => setTimeout(() => r(41), 10));\n"
+                                         "console.log(value + 1);\n"
+                                         "await null;\n"
+                                         "throw new Error('after the await');\n";
+    ScriptEngine engine(script, out, err);
+    engine.runModuleFile((folder / "wait.js").string());
+    EXPECT_EQ(text(out), "");
+    engine.runEventLoop();
+    EXPECT_EQ(text(out), "42\n");
+    EXPECT_EQ(text(err), "uncaught Error: after the await (wait.js:4)\n");
+    EXPECT_EQ(engine.errors(), 1);
+}
+
 }  // namespace
 }  // namespace webatm::host

@@ -42,7 +42,7 @@ export function freshCard() {
 // options: { family: 'chromium'|'firefox', port, hostPath, allowedExtension, extraExtensions, extensionDir, hostEnv,
 //            launch (more options of the browser's launch, browsers.mjs),
 //            trustedAuthority (the site's certificate signed by an authority the browser trusts),
-//            cacheControl (of the site's pages, site.mjs) }
+//            cacheControl (of the site's pages, site.mjs), atmPages (the folder served under /atm/) }
 export async function openBrowser(options = {}) {
   const browserFamily = options.family ?? family;
   const dir = mkdtempSync(join(tmpdir(), 'webatm-site-'));
@@ -52,6 +52,7 @@ export async function openBrowser(options = {}) {
   const site = await startSite({
     root: config.root, testPages: join(dirname(fileURLToPath(import.meta.url)), '..', 'pages'), certificate,
     bankServer: config.bankServer, bank: config.bank, port: options.port, cacheControl: options.cacheControl,
+    atmPages: options.atmPages,
     onServer: (line) => lines.push(line) });
   const launch = browserFamily === 'firefox' ? launchFirefox : launchChromium;
   let opened;

@@ -25,9 +25,10 @@ function askBank({ bankServer, bank }, url, body) {
 // Pages are served no-store (always fetched anew), or with cacheControl:
 // 'no-cache', as a bank's site may, which lets a browser keep a page left in
 // its back-forward cache.
+// atmPages: the folder served under /atm/ (default the examples).
 export async function startSite({ root, testPages, certificate, bankServer, bank, port = 0, onServer = () => {},
-                                  cacheControl = 'no-store' }) {
-  const folders = { atm: join(root, 'examples'), pagelib: join(root, 'pagelib'), test: testPages };
+                                  cacheControl = 'no-store', atmPages = join(root, 'examples') }) {
+  const folders = { atm: atmPages, pagelib: join(root, 'pagelib'), test: testPages };
   const server = createServer({ key: certificate.key, cert: certificate.cert }, async (request, response) => {
     const url = new URL(request.url, 'https://site');
     const [, folder, ...rest] = url.pathname.split('/');
