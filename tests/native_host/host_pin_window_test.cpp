@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -64,10 +65,17 @@ protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/ui/run_under_xvfb.sh";
         ASSERT_TRUE(cameToHold(windowManagerRunning, std::chrono::seconds(20))) << "openbox did not start";
-        ASSERT_TRUE(cameToHold([this] {
-            browser_ = firstLine(commandOutput("xdotool search --onlyvisible --name '^The browser window$' 2>/dev/null"));
-            return !browser_.empty();
-        }, std::chrono::seconds(20))) << "the stand-in for the browser's window did not show";
+        // Started once the window manager runs, and again where it hangs
+        // before its first window (see commandOutput).
+        for (int attempt = 0; attempt < 3 && browser_.empty(); ++attempt) {
+            browserWindow_ = std::make_unique<Child>(
+                "xmessage -geometry 1000x740+0+0 -title 'The browser window' 'The browser window'");
+            cameToHold([this] {
+                browser_ = firstLine(commandOutput("xdotool search --onlyvisible --name '^The browser window$' 2>/dev/null"));
+                return !browser_.empty();
+            }, std::chrono::seconds(7));
+        }
+        ASSERT_FALSE(browser_.empty()) << "the stand-in for the browser's window did not show";
         run("xdotool windowactivate --sync " + browser_);
         std::string error;
         ASSERT_TRUE(e2e::putFreshCard(e2e::cardReader(), e2e::profilePath("default.card"), &error)) << error;
@@ -120,7 +128,7 @@ protected:
     }
 
     Child windowManager_{"openbox --sm-disable"};
-    Child browserWindow_{"xmessage -geometry 1000x740+0+0 -title 'The browser window' 'The browser window'"};
+    std::unique_ptr<Child> browserWindow_;
     std::string browser_;
     HostPage page_{{{"WEBATM_TOOLKIT", ""}, {"WEBATM_PERSON", ""}}};
 };
