@@ -1,5 +1,8 @@
 // Types of webatm.js, the web ATM card service for a bank's page.
 
+/** The product's version ("1.0.0"). */
+export const VERSION: string;
+
 /** Why the card service could not be reached or did not answer. */
 export type WebATMErrorCode =
   | 'no-card-service'   // neither the plug-in nor the browser extension is on this page, or the extension does not serve it

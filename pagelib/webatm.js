@@ -15,6 +15,9 @@
 //
 // Standard ES2022, no build step, no dependencies.
 
+/** The product's version; the package the build makes writes its own (WEBATM_VERSION). */
+export const VERSION = '1.0.0';
+
 // BEGIN generated tables: made from the plug-in's own tables by webatm-pagelib-tables; do not edit.
 /** The 21 methods a page may call, in the plug-in's order. */
 export const METHODS = Object.freeze([

@@ -54,7 +54,7 @@ test('a page on the modern layer only runs the whole session, and the bank verif
   const transfer = await page.$eval('#transfer', (element) => element.textContent);
   await page.close();
   assert.equal(summary, '交易完成', env.lines.join('\n'));
-  checkSession(env.lines, [...SESSION_CALLS, 'DisConnectCard']);
+  checkSession(env.lines, SESSION_CALLS);
   assert.match(transfer, /^轉出 0000123456789012 NT\$1,000，/);
   assert.match(env.lines.join('\n'), /^set money = "100000"$/m, 'NT$1,000 goes to the card in cents');
 });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Debian package of ours: it holds the plug-in, the native host,
-# the manifests for every browser and the extension, it declares its
+# the manifests for every browser, the extension and the page library's
+# npm package, it declares its
 # dependencies, it and its changelog and extension carry VERSION, and
 # lintian reports no error on it.
 #   check_package.sh DEB WORK_DIR NATIVE_HOST_NAME VERSION
@@ -18,6 +19,8 @@ for file in ./usr/lib/mozilla/plugins/libnpwebatm.so ./usr/lib/mozilla/webatm/we
             ./usr/lib/mozilla/webatm/extension/firefox/manifest.json \
             ./usr/lib/mozilla/webatm/extension/webatm-extension-chromium.zip \
             ./usr/lib/mozilla/webatm/extension/webatm-extension-firefox.xpi \
+            ./usr/lib/mozilla/webatm/pagelib/package.json ./usr/lib/mozilla/webatm/pagelib/webatm.js \
+            ./usr/lib/mozilla/webatm/pagelib/webatm.d.ts ./usr/lib/mozilla/webatm/pagelib/webatm-pagelib-"$version".tgz \
             ./usr/share/doc/webatm/copyright ./usr/share/doc/webatm/changelog.gz; do
   grep -qxF "$file" <<<"$contents" || complain "the package lacks $file"
 done
@@ -33,6 +36,10 @@ for family in chromium firefox; do
   grep -q "\"version\" : \"$version\"" <(packaged ./usr/lib/mozilla/webatm/extension/$family/manifest.json) ||
     complain "the $family extension's manifest does not give version $version"
 done
+grep -q "\"version\": \"$version\"" <(packaged ./usr/lib/mozilla/webatm/pagelib/package.json) ||
+  complain "the page library's package.json does not give version $version"
+grep -qxF "export const VERSION = '$version';" <(packaged ./usr/lib/mozilla/webatm/pagelib/webatm.js) ||
+  complain "the page library's VERSION is not $version"
 lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
 if grep -q '^E: ' "$work/lintian.log"; then complain "lintian reports errors:"; grep '^E: ' "$work/lintian.log"; fi
 [ $failures -eq 0 ] || exit 1

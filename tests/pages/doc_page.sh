@@ -15,6 +15,8 @@ awk -v heading="## $heading" '
   copying && /^```/ { exit }
   copying' "$doc" >"$page"
 [ -s "$page" ] || { echo "no html page under \"## $heading\" in $doc"; exit 1; }
+# A page on the page library finds it beside itself, as the reference says.
+cp "$(dirname "$0")/../../pagelib/webatm.js" "$work/"
 expected_exit=$1
 shift
 exec "$(dirname "$0")/../demo/run_demo.sh" "$expected_exit" "$page" "$@"

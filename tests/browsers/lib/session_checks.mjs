@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 
 // The example page's calls, in order; each gives back 0.
 export const SESSION_CALLS = ['ConnectReader', 'ListReaders', 'ConnectCard', 'FiscListAccounts', 'GenRandomNumber',
-                              'AuthenServer', 'VerifyPIN', 'FiscCardInquiry', 'FiscCardTransfer'];
+                              'AuthenServer', 'VerifyPIN', 'FiscCardInquiry', 'FiscCardTransfer', 'DisConnectCard'];
 // The calls whose card answer counts: uiSW12 90 00.
 const CARD_JUDGES = new Set(['VerifyPIN', 'FiscCardInquiry', 'FiscCardTransfer']);
 
