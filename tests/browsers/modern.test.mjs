@@ -4,40 +4,19 @@
 // the reader, pcscd, another program or the bank server gives reaches the
 // page as a WebATMError of its kind with its meaning.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
+import { holdCard, pullCard, sharedBrowser, shownAtSummary, wrongServerAnswer } from './lib/failing_pages.mjs';
 import { openProbe } from './lib/probe.mjs';
 import { runSession } from './lib/session.mjs';
 import { SESSION_CALLS, checkSession } from './lib/session_checks.mjs';
 import { config, family, freshCard, openBrowser, reader } from './lib/setup.mjs';
 
 const pageUrl = (env) => env.url(config.allowedHost, `/atm/webatm_atm_modern.html?reader=${encodeURIComponent(reader)}`);
-let shared;
-
-async function browser() {
-  shared ??= await openBrowser({ family });
-  return shared;
-}
-after(async () => { await shared?.close(); });
-
-function card(command, ...args) {
-  execFileSync(process.env.WEBATM_CARDSIM_CTL, [process.env.WEBATM_E2E_CONTROL, command, ...args], { stdio: 'ignore' });
-}
-function waitFor(state) {
-  execFileSync(join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait'), ['--timeout', '10', state, reader]);
-}
+const browser = sharedBrowser();
 
 // The page's kind, step and summary lines once it shows its summary.
-async function runPage(env, prepare) {
-  const page = await env.browser.newPage();
-  if (prepare) await prepare(page);
-  await page.goto(pageUrl(env));
-  await page.waitForFunction(() => document.getElementById('summary').textContent, { timeout: 60000 });
-  const text = (id) => page.$eval(`#${id}`, (element) => element.textContent);
-  const shown = { kind: await text('kind'), step: await text('step'), summary: await text('summary') };
-  await page.close();
-  return shown;
+function runPage(env, prepare) {
+  return shownAtSummary(env, pageUrl(env), ['kind', 'step'], prepare);
 }
 
 function expectKind(shown, kind, words) {
@@ -79,8 +58,7 @@ test('a wrong PIN: wrong-pin, with the tries the card has left', async () => {
 test('no card in the reader: no-card', async () => {
   const env = await browser();
   freshCard();
-  card('pull');
-  waitFor('--absent');
+  pullCard();
   try {
     expectKind(await runPage(env), 'no-card', /請插入您的晶片金融卡.*讀卡機中沒有卡片/);
   } finally {
@@ -91,13 +69,7 @@ test('no card in the reader: no-card', async () => {
 test('the card held by another page: card-held', async () => {
   const env = await browser();
   freshCard();
-  const holder = await openProbe(env.browser, env.url(config.allowedHost, '/test/probe.html'));
-  const held = await holder.evaluate(async (name) => {
-    window.atm = await window.webatm.open();
-    await window.atm.readers();
-    return (await window.atm.useCard({ reader: name })).reader;
-  }, reader);
-  assert.equal(held, reader);
+  const holder = await holdCard(env);
   try {
     expectKind(await runPage(env), 'card-held', /另一個程式正在使用卡片/);
   } finally {
@@ -135,16 +107,7 @@ test('the card pulled out and put back after the page connected to it: card-remo
 test('the bank server\'s answer does not match: server-check-failed', async () => {
   const env = await browser();
   freshCard();
-  const shown = await runPage(env, async (page) => {
-    await page.setRequestInterception(true);
-    page.on('request', (request) => {
-      if (request.method() === 'POST' && request.url().endsWith('/atm/auth')) {
-        request.respond({ status: 200, contentType: 'text/plain', body: '0'.repeat(32) });
-      } else {
-        request.continue();
-      }
-    });
-  });
+  const shown = await runPage(env, wrongServerAnswer);
   expectKind(shown, 'server-check-failed', /銀行伺服器與晶片卡服務程式不相符.*伺服器的回應不符/);
 });
 

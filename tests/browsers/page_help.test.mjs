@@ -3,32 +3,17 @@
 // service built for another bank server (1019). It says so in words and
 // points to the card service's page.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { after, test } from 'node:test';
-import { connectIn, openProbe } from './lib/probe.mjs';
+import { test } from 'node:test';
+import { holdCard, pullCard, sharedBrowser, shownAtSummary, wrongServerAnswer } from './lib/failing_pages.mjs';
 import { config, family, freshCard, openBrowser, reader } from './lib/setup.mjs';
 
 const POINTER = /工具列上的「網路 ATM 卡片服務」圖示/;
 const pageUrl = (env) => env.url(config.allowedHost, `/atm/webatm_atm_async.html?reader=${encodeURIComponent(reader)}`);
-let shared;
-
-async function browser() {
-  shared ??= await openBrowser({ family });
-  return shared;
-}
-after(async () => { await shared?.close(); });
+const browser = sharedBrowser();
 
 // The page's step and help lines once it shows its summary.
-async function runPage(env, prepare) {
-  const page = await env.browser.newPage();
-  if (prepare) await prepare(page);
-  await page.goto(pageUrl(env));
-  await page.waitForFunction(() => document.getElementById('summary').textContent, { timeout: 60000 });
-  const text = (id) => page.$eval(`#${id}`, (element) => element.textContent);
-  const shown = { step: await text('step'), help: await text('help'), summary: await text('summary') };
-  await page.close();
-  return shown;
+function runPage(env, prepare) {
+  return shownAtSummary(env, pageUrl(env), ['step', 'help'], prepare);
 }
 
 function expectHelp(shown, step, words) {
@@ -41,8 +26,7 @@ function expectHelp(shown, step, words) {
 test('no card in the reader (0x8010000C)', async () => {
   const env = await browser();
   freshCard();
-  execFileSync(process.env.WEBATM_CARDSIM_CTL, [process.env.WEBATM_E2E_CONTROL, 'pull'], { stdio: 'ignore' });
-  execFileSync(join(config.build, 'tests', 'cardsim', 'webatm-pcsc-wait'), ['--timeout', '10', '--absent', reader]);
+  pullCard();
   try {
     expectHelp(await runPage(env), /ConnectCard\(\) = -2146435060/, /讀卡機中沒有晶片卡/);
   } finally {
@@ -53,15 +37,7 @@ test('no card in the reader (0x8010000C)', async () => {
 test('the card held by another page (0x8010000B)', async () => {
   const env = await browser();
   freshCard();
-  const holder = await openProbe(env.browser, env.url(config.allowedHost, '/test/probe.html'));
-  assert.equal((await connectIn(holder)).ok, true);
-  const held = await holder.evaluate(async (name) => {
-    await window.atm.ConnectReader();
-    await window.atm.ListReaders();
-    window.atm.baReaderName = name;
-    return window.atm.ConnectCard();
-  }, reader);
-  assert.equal(held, 0);
+  const holder = await holdCard(env);
   try {
     expectHelp(await runPage(env), /ConnectCard\(\) = -2146435061/, /另一個程式或另一個網路 ATM 網頁使用/);
   } finally {
@@ -72,16 +48,7 @@ test('the card held by another page (0x8010000B)', async () => {
 test('a bank server that does not know this card service (1019)', async () => {
   const env = await browser();
   freshCard();
-  const shown = await runPage(env, async (page) => {
-    await page.setRequestInterception(true);
-    page.on('request', (request) => {
-      if (request.method() === 'POST' && request.url().endsWith('/atm/auth')) {
-        request.respond({ status: 200, contentType: 'text/plain', body: '00000000000000000000000000000000' });
-      } else {
-        request.continue();
-      }
-    });
-  });
+  const shown = await runPage(env, wrongServerAnswer);
   expectHelp(shown, /AuthenServer\(\) = -1001，訊息代號 1019/, /請更新晶片卡服務程式/);
 });
 
