@@ -14,6 +14,7 @@
 // (or a click that could not be made), 2 when it could not be run.
 import { readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
+import { METHODS } from '../../pagelib/webatm.js';
 import { openBrowser } from './lib/setup.mjs';
 import { watchedPage } from './lib/session.mjs';
 
@@ -38,19 +39,33 @@ function initialValues(file) {
 }
 
 // Runs in the page before its scripts: sets the initial values as the
-// elements appear, and counts the card service's requests still waiting
-// for their answers on the extension's page channel.
-function pageHelper(values) {
-  window.webatmWaiting = new Set();
+// elements appear, and counts the calls of the card service still
+// running (each card service the library makes is an EventTarget: its
+// methods are watched from its construction on).
+function pageHelper(values, methods) {
+  window.webatmWaiting = 0;
   window.webatmActivity = 0;
-  window.addEventListener('message', (event) => {
-    const data = event.data;
-    if (!data || event.source !== window) return;
-    window.webatmActivity += 1;
-    if (data.tag === 'webatm-page' && data.kind === 'request') window.webatmWaiting.add(data.request.id);
-    if (data.tag === 'webatm-extension' && data.kind === 'answer') window.webatmWaiting.delete(data.answer.id);
-    if (data.tag === 'webatm-extension' && data.kind === 'ended') window.webatmWaiting.clear();
-  });
+  const Original = window.EventTarget;
+  window.EventTarget = class extends Original {
+    constructor(...args) {
+      super(...args);
+      for (const method of methods) {
+        const call = this[method];
+        if (typeof call !== 'function') continue;
+        Object.defineProperty(this, method, {
+          configurable: true,
+          value: (...given) => {
+            window.webatmWaiting += 1;
+            window.webatmActivity += 1;
+            const done = () => { window.webatmWaiting -= 1; window.webatmActivity += 1; };
+            const running = call.apply(this, given);
+            Promise.resolve(running).then(done, done);
+            return running;
+          },
+        });
+      }
+    }
+  };
   const given = new Set();
   new MutationObserver(() => {
     for (const [id, value] of Object.entries(values)) {
@@ -66,7 +81,7 @@ async function idle(page) {
   let last = -1;
   let quietSince = Date.now();
   for (;;) {
-    const state = await page.evaluate(() => [window.webatmWaiting.size, window.webatmActivity]);
+    const state = await page.evaluate(() => [window.webatmWaiting, window.webatmActivity]);
     const activity = state[1] + page.webatmTraceReceived;
     if (state[0] > 0 || activity !== last) {
       last = activity;
@@ -91,7 +106,7 @@ try {
     return 0;
   };
   const page = await watchedPage(env.browser, env.lines);
-  await page.evaluateOnNewDocument(pageHelper, initialValues(options.values));
+  await page.evaluateOnNewDocument(pageHelper, initialValues(options.values), METHODS);
   // The site's address in this browser (Firefox reaches it on its own port).
   const address = new URL(url);
   const served = env.url(address.hostname, `${address.pathname}${address.search}${address.hash}`);
@@ -109,8 +124,9 @@ try {
     await idle(page);
   }
   if (options.stay) {
-    console.error('run-page: the browser stays open; close it or press Ctrl-C to end');
+    console.error('run-page: the browser stays open; close its tab or window, or press Ctrl-C, to end');
     await new Promise((resolve) => {
+      page.once('close', resolve);
       env.browser.once('disconnected', resolve);
       process.once('SIGINT', resolve);
       process.once('SIGTERM', resolve);
