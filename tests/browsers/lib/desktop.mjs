@@ -4,21 +4,32 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { waitUntil } from './processes.mjs';
 
-const run = (program, args) => execFileSync(program, args, { encoding: 'utf8' });
+// An X command's output. Each is bounded: an X client started while openbox
+// starts may wait for ever for the server's greeting, and a synchronous
+// child that never ends stops every timer of the test with it. One that ran
+// out of time throws, saying so; the pollers below try again.
+export const x = (program, args, options = {}) =>
+  execFileSync(program, args, { encoding: 'utf8', timeout: 5000, killSignal: 'SIGKILL', ...options });
 
-// Starts openbox and waits until it manages the screen; gives its process (kill() ends it).
+const managing = () => {
+  try { return x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { stdio: ['ignore', 'pipe', 'ignore'] }).includes('window id'); } catch { return false; }
+};
+
+// Starts openbox and waits until it manages the screen; gives its process
+// (kill() ends it). Started once more where the first ends or does not come
+// to manage it within 15 s (a loaded machine); the error says what it said.
 export async function startWindowManager() {
-  const openbox = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
-  openbox.stderr.on('data', (chunk) => { said += chunk; });
-  const managed = await waitUntil(() => {
-    try { return run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).includes('window id'); } catch { return false; }
-  }, 5000);
-  if (managed === null) {
-    openbox.kill();
-    throw new Error(`openbox did not start on ${process.env.DISPLAY} (exit ${openbox.exitCode}): ${said}`);
+  for (let attempt = 1; ; ++attempt) {
+    const openbox = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    openbox.stderr.on('data', (chunk) => { said += chunk; });
+    await waitUntil(() => openbox.exitCode !== null || managing(), 15000);
+    if (openbox.exitCode === null && managing()) return openbox;
+    openbox.kill('SIGKILL');
+    if (attempt === 2) {
+      throw new Error(`openbox did not start on ${process.env.DISPLAY} within 15 s, twice (last exit ${openbox.exitCode}): ${said}`);
+    }
   }
-  return openbox;
 }
 
 // The id of the first visible window whose title matches, once it shows, or null.
@@ -26,7 +37,7 @@ export async function windowTitled(title, timeoutMs) {
   let found = null;
   await waitUntil(() => {
     let ids = [];
-    try { ids = run('xdotool', ['search', '--onlyvisible', '--name', title.source]).split('\n').filter(Boolean); } catch { return false; }
+    try { ids = x('xdotool', ['search', '--onlyvisible', '--name', title.source]).split('\n').filter(Boolean); } catch { return false; }
     found = ids[0] ?? null;
     return found !== null;
   }, timeoutMs);
@@ -35,12 +46,12 @@ export async function windowTitled(title, timeoutMs) {
 
 // Clicks the middle of the window, as a person would with the mouse.
 export function clickMiddleOf(id) {
-  const geometry = Object.fromEntries(run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n')
+  const geometry = Object.fromEntries(x('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n')
     .map((line) => line.split('=')).map(([key, value]) => [key, Number(value)]));
-  run('xdotool', ['mousemove', String(geometry.X + Math.round(geometry.WIDTH / 2)),
-                  String(geometry.Y + Math.round(geometry.HEIGHT / 2)), 'sleep', '0.2', 'click', '1']);
+  x('xdotool', ['mousemove', String(geometry.X + Math.round(geometry.WIDTH / 2)),
+                String(geometry.Y + Math.round(geometry.HEIGHT / 2)), 'sleep', '0.2', 'click', '1']);
 }
 
 export function screenshot(path) {
-  run('import', ['-window', 'root', path]);
+  x('import', ['-window', 'root', path], { timeout: 15000 });
 }

@@ -2,15 +2,19 @@
 // $DISPLAY under openbox, tests/browsers/lib/desktop.mjs): found by their
 // titles, as the X server and the window manager list them, clicked and
 // asked to minimise with xdotool.
-import { execFileSync } from 'node:child_process';
 import { waitUntil } from '../../browsers/lib/processes.mjs';
+import { x } from '../../browsers/lib/desktop.mjs';
 
 export { screenshot, startWindowManager } from '../../browsers/lib/desktop.mjs';
 
+// What the command printed, also where it failed (xdotool search fails
+// where it finds none). One that ran out of time throws (see x): what it
+// did not print is no answer.
 const run = (program, args) => {
   try {
-    return execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    return x(program, args, { stdio: ['ignore', 'pipe', 'ignore'] });
   } catch (error) {
+    if (error.code === 'ETIMEDOUT') throw new Error(`${program} ${args.join(' ')}: no answer within 5 s`);
     return error.stdout ?? '';
   }
 };
@@ -29,7 +33,10 @@ export function visibleWindows(title = OURS) {
 // The first visible window of that title within the time, or null.
 export async function waitForWindow(title, timeoutMs) {
   let found = null;
-  await waitUntil(() => { [found = null] = visibleWindows(`^${title}$`); return found !== null; }, timeoutMs);
+  await waitUntil(() => {
+    try { [found = null] = visibleWindows(`^${title}$`); } catch { found = null; }  // asked again
+    return found !== null;
+  }, timeoutMs);
   return found;
 }
 
