@@ -23,7 +23,8 @@ memcheck_log=$(mktemp)
 pcscd_log=$(mktemp)
 trap 'rm -f "$faults_log" "$leaks_log" "$memcheck_log" "$pcscd_log"' EXIT
 
-cmake --build "$BUILD" --target fault_injection_test pcscd_faults_test pcscd_pulls_test leaks_test > /dev/null
+cmake --build "$BUILD" --target fault_injection_test pcscd_faults_test pcscd_pulls_test leaks_test > "$faults_log" 2>&1 ||
+  { cat "$faults_log" >&2; exit 1; }
 faults_status=pass
 "$BUILD/tests/fault_injection/fault_injection_test" > "$faults_log" 2>&1 || faults_status=FAIL
 faults_line=$(grep -a '^ROBUSTNESS exchange-faults' "$faults_log" | tail -1)

@@ -28,8 +28,11 @@ else
 fi
 rm -rf "$refused"
 
-cmake -S "$source" -B "$dir" -G Ninja "${settings[@]}" >/dev/null
-cmake --build "$dir" --target webatm_plugin webatm_toolkit_gtk2 webatm_toolkit_gtk3 -j"$(nproc)" >/dev/null
+# Their output in logs beside DIR, shown where a step fails.
+cmake -S "$source" -B "$dir" -G Ninja "${settings[@]}" >"$dir-configure.log" 2>&1 ||
+  { echo "FAIL: the Release build did not configure:"; cat "$dir-configure.log"; exit 1; }
+cmake --build "$dir" --target webatm_plugin webatm_toolkit_gtk2 webatm_toolkit_gtk3 -j"$(nproc)" >"$dir-build.log" 2>&1 ||
+  { echo "FAIL: the Release build failed:"; tail -50 "$dir-build.log"; exit 1; }
 plugin=$dir/plugin/libnpwebatm.so
 for library in "$plugin" "$dir"/webatm/libwebatm-toolkit-gtk2.so "$dir"/webatm/libwebatm-toolkit-gtk3.so; do
   found=$(strings "$library" | grep -E 'WEBATM_(PERSON|TOOLKIT|TEST_|CARDSIM)|countdown=|confirm=' || true)

@@ -1,16 +1,24 @@
 #!/bin/sh
 # Runs a command on a private X server: starts Xvfb on a free display,
 # waits until it answers, runs the command with DISPLAY set, stops Xvfb.
+# Where Xvfb does not come up (30 s, for a loaded machine) it says what
+# Xvfb said.
 set -eu
 numberfile=$(mktemp)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$numberfile"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>/dev/null &
+xvfblog=$(mktemp)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$numberfile" "$xvfblog"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>"$xvfblog" &
 xvfb=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$numberfile" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.1
 done
-[ -s "$numberfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
+if ! [ -s "$numberfile" ]; then
+  echo "Xvfb did not start within 30 s; it said:" >&2
+  cat "$xvfblog" >&2
+  exit 1
+fi
 DISPLAY=":$(head -n1 "$numberfile")"
 export DISPLAY
 "$@"
