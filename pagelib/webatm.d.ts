@@ -215,8 +215,8 @@ export interface ConnectOptions {
   /** How long to wait for the browser extension to answer, in ms (default 1000). */
   extensionTimeout?: number;
   /**
-   * Watches every call, read and write, for transcripts (by default
-   * globalThis.webatmTrace when that is a function).
+   * Watches every call, read and write, for transcripts (none by default;
+   * Pin and baBuf only by their length).
    */
   trace?: (event: TraceEvent) => void;
   /** The window of the page (default: the global one). */

@@ -1099,14 +1099,14 @@ let extensionService = null;
  *                             transcripts: {type:'call', method, result, uiSW12},
  *                             {type:'read', name, value | refused}, {type:'set', name,
  *                             value, accepted} (Pin and baBuf by their length only,
- *                             never their value); by default globalThis.webatmTrace, if a
- *                             function (a test or demo sets it before the page runs)
+ *                             never their value); none by default
  * Rejects with a WebATMError: 'no-card-service', 'host-missing', 'host-forbidden',
  * 'host-ended' or 'protocol'.
  */
 export async function connect(options = {}) {
   const win = options.window ?? globalThis.window;
-  const trace = options.trace ?? (win && typeof win.webatmTrace === 'function' ? win.webatmTrace : null);
+  // Only the page's own connect() gives a trace: no global a script could set.
+  const trace = typeof options.trace === 'function' ? options.trace : null;
   const plugin = win && win.document ? pluginObjectOn(win.document, options.plugin) : null;
   if (plugin) return new PluginCardService(plugin, trace);
   if (!win || typeof win.postMessage !== 'function')

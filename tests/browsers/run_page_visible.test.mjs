@@ -13,9 +13,13 @@ import { config } from './lib/setup.mjs';
 
 test('--visible: the session in a browser window that stays until the person closes it', async () => {
   const openbox = await startWindowManager();
+  // A namespace of its own for the run's pcscd (the X server's socket file
+  // reaches it), even where the tests already run in one.
+  const env = { ...process.env, WEBATM_BUILD_DIR: config.build };
+  delete env.WEBATM_ISOLATED;
   const run = spawn(join(config.root, 'scripts', 'run-page.sh'),
                     ['--no-setup', '--browser', 'chromium', '--visible', join(config.root, 'examples', 'webatm_atm_modern.html')],
-                    { env: { ...process.env, WEBATM_BUILD_DIR: config.build }, stdio: ['ignore', 'pipe', 'pipe'] });
+                    { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
   run.stdout.on('data', (chunk) => { said += chunk; });
   run.stderr.on('data', (chunk) => { said += chunk; });

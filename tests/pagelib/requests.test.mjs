@@ -184,12 +184,18 @@ test('the trace sees every call with uiSW12, every read and every write, accepte
   ]);
 });
 
-test('window.webatmTrace is the trace where no option gives one', async () => {
+test('a window.webatmTrace of any script is no trace: only connect()\'s option gives one', async () => {
   const seen = [];
   const win = new FakeWindow();
   new FakeExtension(win);
   win.webatmTrace = (entry) => seen.push(entry.type);
-  const atm = await connect({ window: win });
-  await atm.ConnectReader();
-  assert.deepEqual(seen, ['call']);
+  globalThis.webatmTrace = win.webatmTrace;
+  try {
+    const atm = await connect({ window: win });
+    atm.Pin = '123456';
+    await atm.ConnectReader();
+  } finally {
+    delete globalThis.webatmTrace;
+  }
+  assert.deepEqual(seen, []);
 });

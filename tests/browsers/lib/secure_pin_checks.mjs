@@ -44,8 +44,8 @@ function propertyRecorder(names) {
     }
   };
   window.webatmPropertyReads = [];
-  // The transcript's watcher sets webatmTrace after this runs: it is
-  // wrapped whenever it is set.
+  // The transcript's watcher (which runs after this) wraps its trace in
+  // this recorder.
   let traced = () => {};
   let reading = false;
   const recording = (event) => {
@@ -62,7 +62,7 @@ function propertyRecorder(names) {
     }
     reading = false;
   };
-  Object.defineProperty(window, 'webatmTrace', { get: () => recording, set: (f) => { traced = f; } });
+  (window.webatmTraceWrappers ??= []).push((next) => { traced = next; return recording; });
 }
 
 // Every page the browser opens from now on records its property reads.

@@ -56,7 +56,7 @@ export function traceLines(event) {
 }
 
 // Runs in the page before any of its scripts: hands every call, read and
-// write of the page library, and every text written into an element with an
+// write of the page library (as the trace of each card service it makes), and every text written into an element with an
 // id, to the test through the exposed function webatmTranscriptSink.
 // window.webatmTraceSent counts what it handed over, so the test can wait
 // for the rest (over WebDriver BiDi the events come in late).
@@ -67,7 +67,23 @@ export function pageWatcher() {
     window.webatmTranscriptSink(event);
   };
   // The library hands the PIN and the PIN block over by their length only.
-  window.webatmTrace = (event) => send({ ...event });
+  // A recorder of the test may wrap the trace (webatmTraceWrappers).
+  let trace = (event) => send({ ...event });
+  for (const wrap of window.webatmTraceWrappers ?? []) trace = wrap(trace);
+  // Every card service the library makes (an EventTarget) gets the trace,
+  // as connect({ trace }) would give it, so the page runs as it stands.
+  const Original = window.EventTarget;
+  window.EventTarget = class extends Original {
+    constructor(...args) {
+      super(...args);
+      let own = null;
+      Object.defineProperty(this, '_trace', {
+        configurable: true,
+        get: () => (own ? (event) => { trace(event); own(event); } : trace),
+        set: (given) => { own = given; },
+      });
+    }
+  };
   new MutationObserver((records) => {
     for (const record of records) {
       const element = record.target.nodeType === Node.TEXT_NODE ? record.target.parentElement : record.target;
