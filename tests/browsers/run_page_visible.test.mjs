@@ -13,10 +13,9 @@ import { config } from './lib/setup.mjs';
 
 test('--visible: the session in a browser window that stays until the person closes it', async () => {
   const openbox = await startWindowManager();
-  // A namespace of its own for the run's pcscd (the X server's socket file
-  // reaches it), even where the tests already run in one.
+  // The test runs in a namespace of its own (tests/browsers/CMakeLists.txt):
+  // the run's pcscd there, beside the X server.
   const env = { ...process.env, WEBATM_BUILD_DIR: config.build };
-  delete env.WEBATM_ISOLATED;
   const run = spawn(join(config.root, 'scripts', 'run-page.sh'),
                     ['--no-setup', '--browser', 'chromium', '--visible', join(config.root, 'examples', 'webatm_atm_modern.html')],
                     { env, stdio: ['ignore', 'pipe', 'pipe'] });
