@@ -2,12 +2,15 @@
 # Runs a command on a private X server: starts Xvfb on a free display,
 # waits until it answers, runs the command with DISPLAY set, stops Xvfb.
 # Where Xvfb does not come up (30 s, for a loaded machine) it says what
-# Xvfb said.
+# Xvfb said. It never resets: by default an X server resets each time its
+# last client leaves (here each short X command before openbox), and a
+# client that connects during the reset is refused or dropped ("Failed to
+# open the display", "X connection broken").
 set -eu
 numberfile=$(mktemp)
 xvfblog=$(mktemp)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$numberfile" "$xvfblog"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>"$xvfblog" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberfile" 2>"$xvfblog" &
 xvfb=$!
 for _ in $(seq 1 300); do
   [ -s "$numberfile" ] && break
