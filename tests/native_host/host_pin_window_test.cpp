@@ -94,12 +94,16 @@ protected:
         EXPECT_TRUE(page_.host().send({{"type", "call"}, {"id", id}, {"method", "VerifyPIN"}}));
         const std::string window = waitForWindowOf(page_.host().pid());
         if (window.empty()) return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window manager's answer
+        // The window manager answers in its own time: up to 5 s, then the checks say what is missing.
+        const auto state = [&window] { return commandOutput("xprop -id " + window + " _NET_WM_STATE"); };
+        cameToHold([&] {
+            return state().find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+                   state().find("_NET_WM_STATE_MODAL") != std::string::npos &&
+                   commandOutput("xdotool getactivewindow") == window;
+        }, std::chrono::seconds(5));
         EXPECT_EQ(commandOutput("xdotool getwindowname " + window), "驗證晶片卡密碼");
-        EXPECT_NE(commandOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
-                  std::string::npos) << "not kept above";
-        EXPECT_NE(commandOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_MODAL"),
-                  std::string::npos) << "not modal";
+        EXPECT_NE(state().find("_NET_WM_STATE_ABOVE"), std::string::npos) << "not kept above";
+        EXPECT_NE(state().find("_NET_WM_STATE_MODAL"), std::string::npos) << "not modal";
         EXPECT_EQ(commandOutput("xdotool getactivewindow"), window) << "not focused";
         return window;
     }

@@ -59,9 +59,18 @@ wait_closed() {
   fail "the PIN window stays on screen"
 }
 
+# Whether the window manager has answered for the window yet: kept above,
+# modal and focused.
+answered() {
+  state=$(xprop -id "$1" _NET_WM_STATE)
+  active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
+  grep -q _NET_WM_STATE_ABOVE <<<"$state" && grep -q _NET_WM_STATE_MODAL <<<"$state" && [ "$((active))" -eq "$1" ]
+}
+
 check_window() {
   local id=$1 state active
-  sleep 0.5  # the window manager's answer
+  # The window manager answers in its own time: up to 5 s, then the checks say what is missing.
+  for _ in $(seq 1 50); do answered "$id" && break; sleep 0.1; done
   state=$(xprop -id "$id" _NET_WM_STATE)
   echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "the PIN window is not kept above"
   echo "$state" | grep -q _NET_WM_STATE_MODAL || fail "the PIN window is not modal"
