@@ -6,6 +6,8 @@
 # display number by the sockets it can take (the abstract ones are the run's
 # own, with its network), and one of another run on that number would take
 # over the file socket and write the same compiled keymap (server-N.xkm).
+# Where the caller gives a display of its own (DISPLAY), its socket file is
+# how the run reaches it, and that folder stays the machine's.
 # Without root (or when already isolated) it runs the command as it is.
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ] || [ -n "${WEBATM_ISOLATED:-}" ] || ! command -v unshare >/dev/null; then
@@ -15,9 +17,11 @@ exec unshare --mount --net --propagation private env WEBATM_ISOLATED=1 bash -c '
   set -e
   mkdir -p /run/pcscd
   mount -t tmpfs tmpfs /run/pcscd
-  mkdir -p /tmp/.X11-unix
-  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
-  mkdir -p /var/lib/xkb
-  mount -t tmpfs tmpfs /var/lib/xkb
+  if [ -z "${DISPLAY:-}" ]; then
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+    mkdir -p /var/lib/xkb
+    mount -t tmpfs tmpfs /var/lib/xkb
+  fi
   ip link set lo up
   exec "$@"' isolated "$@"
