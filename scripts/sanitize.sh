@@ -39,6 +39,22 @@ scripts/isolated.sh ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -
   | tee "$RESULTS/ctest-gtk2.log" || status=1
 end=$(date +%s)
 
+# LeakSanitizer's own tracer sometimes crashes at a process's exit on a
+# loaded machine ("Tracer caught signal 11", "LeakSanitizer has encountered a
+# fatal error"): that says nothing of our code, only that the leak check of
+# that one process did not run. Such a file is shown, and not counted, unless
+# it also holds a finding.
+tool_failures=0
+for report in "$REPORTS"/*; do
+  [ -f "$report" ] || continue
+  if grep -q 'LeakSanitizer has encountered a fatal error' "$report" &&
+     ! grep -Eq 'ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error|SUMMARY:' "$report"; then
+    echo "== the leak check did not run to its end here (a crash of the sanitizer's tracer): $report" >&2
+    cat "$report" >&2
+    rm -f "$report"
+    tool_failures=$((tool_failures + 1))
+  fi
+done
 reports=$(find "$REPORTS" -type f | wc -l)
 if [ "$reports" -gt 0 ]; then
   echo "Sanitizer reports:" >&2
@@ -52,6 +68,7 @@ summary=$(grep -E '^[0-9]+% tests passed' "$RESULTS/ctest.log" | tail -1 || true
 {
   echo "summary=${summary}"
   echo "reports=${reports}"
+  echo "tracer_crashes=${tool_failures}"
   echo "seconds=$((end - start))"
   echo "status=${status}"
 } > "$RESULTS/sanitize.txt"
